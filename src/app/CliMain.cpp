@@ -1,0 +1,242 @@
+// tessavo-cli: one sort job over the files and folders named on the command line, for scripts,
+// servers and benchmarks.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/MediaKinds.h"
+#include "engine/SourceList.h"
+#include "engine/Tessavo.h"
+#include "language/Translate.h"
+#include "platform/StandardPaths.h"
+#include "settings/Settings.h"
+
+namespace tessavo {
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitNotStarted = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitCopyFailed = 3;
+
+constexpr const char* UsageText =
+    "Usage: tessavo-cli [OPTION]... PATH...\n"
+    "Sort photos and videos into a folder tree by the day they were taken.\n"
+    "Each PATH is a photo, a video or a folder (scanned with all its subfolders).\n"
+    "\n"
+    "  --result DIR       result folder for this run (default: the PATH of settings.ini,\n"
+    "                     else the documents folder)\n"
+    "  --type TYPE        file types to take: all (default), photos or videos\n"
+    "  --settings FILE    read the options from FILE instead of settings.ini\n"
+    "  --events FILE      read the special dates from FILE instead of events.list\n"
+    "  --langs FILE       read the translations from FILE instead of langs.ini\n"
+    "  --quiet            no progress line\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "The final message goes to standard output, progress and start-check messages to standard\n"
+    "error. Exit status: 0 done, 1 the job could not start, 2 bad usage, 3 some files could not\n"
+    "be copied.\n";
+
+struct CliOptions {
+    std::string Result;
+    bool HasResult = false;
+    int Filter = AllMediaTypes;
+    bool Quiet = false;
+    std::string SettingsFile;
+    std::string EventsFile;
+    std::string LangsFile;
+    std::vector<std::string> Paths;
+};
+
+/// Parses the arguments; returns an exit status when the program should end at once.
+std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.Paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            return ExitDone;
+        }
+        if (arg == "--version") {
+            std::printf("tessavo-cli %s\n", TESSAVO_VERSION);
+            return ExitDone;
+        }
+        if (arg == "--quiet" || arg == "-q") {
+            options.Quiet = true;
+            continue;
+        }
+        // Options with a value, as "--name VALUE" or "--name=VALUE".
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        const bool takesValue = name == "--result" || name == "--type" || name == "--settings" ||
+                                name == "--events" || name == "--langs";
+        if (!takesValue) {
+            std::fprintf(stderr, "tessavo-cli: unknown option %s\n\n%s", arg.c_str(), UsageText);
+            return ExitUsage;
+        }
+        if (!value) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tessavo-cli: %s needs a value\n\n%s", name.c_str(),
+                             UsageText);
+                return ExitUsage;
+            }
+            value = argv[++i];
+        }
+        if (name == "--result") {
+            options.Result = *value;
+            options.HasResult = true;
+        } else if (name == "--type") {
+            if (*value == "all") {
+                options.Filter = AllMediaTypes;
+            } else if (*value == "photos") {
+                options.Filter = PhotosOnly;
+            } else if (*value == "videos") {
+                options.Filter = VideosOnly;
+            } else {
+                std::fprintf(stderr, "tessavo-cli: --type takes all, photos or videos\n\n%s",
+                             UsageText);
+                return ExitUsage;
+            }
+        } else if (name == "--settings") {
+            options.SettingsFile = *value;
+        } else if (name == "--events") {
+            options.EventsFile = *value;
+        } else {
+            options.LangsFile = *value;
+        }
+    }
+    return std::nullopt;
+}
+
+/// The terminal as the job's front end.
+class CliHost : public SortHost {
+public:
+    CliHost(std::vector<std::string> sources, std::string result, bool showProgress,
+            std::shared_ptr<const Translate> translator)
+        : m_sources(std::move(sources)),
+          m_result(std::move(result)),
+          m_showProgress(showProgress),
+          m_searching(TranslateMessage(translator.get(), "Поиск дубликатов ")) {}
+
+    std::size_t SourceCount() override { return m_sources.size(); }
+
+    std::optional<std::string> SourceItem(std::size_t index) override {
+        if (index >= m_sources.size()) {
+            return std::nullopt;
+        }
+        return m_sources[index];
+    }
+
+    std::string ResultDirectory() override { return m_result; }
+
+    void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t,
+                      const std::string& label) override {
+        if (!m_showProgress) {
+            return;
+        }
+        // A terminal line redrawn at most ten times a second, and always at a phase's end.
+        const auto now = std::chrono::steady_clock::now();
+        if (position != maximum && now - m_lastDrawn < std::chrono::milliseconds(100)) {
+            return;
+        }
+        m_lastDrawn = now;
+        std::string line = path.empty() ? m_searching : label;
+        line += " " + std::to_string(position) + "/" + std::to_string(maximum);
+        if (!path.empty()) {
+            line += " " + path;
+        }
+        if (line.size() > 200) {
+            line.resize(200);
+        }
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        m_lineShown = true;
+    }
+
+    void ShowMessage(const std::string& text, MessageKind kind) override {
+        EndProgressLine();
+        if (kind == MessageKind::Summary) {
+            std::printf("%s\n", text.c_str());
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    }
+
+    void ClearSourceList() override {}
+    void OpenResultDirectory(const std::string&) override {}
+
+    void EndProgressLine() {
+        if (m_lineShown) {
+            std::fputs("\r\033[K", stderr);
+            m_lineShown = false;
+        }
+    }
+
+private:
+    std::vector<std::string> m_sources;
+    std::string m_result;
+    bool m_showProgress;
+    std::string m_searching;
+    std::chrono::steady_clock::time_point m_lastDrawn{};
+    bool m_lineShown = false;
+};
+
+int Main(int argc, char** argv) {
+    CliOptions options;
+    if (const std::optional<int> status = ParseArguments(argc, argv, options)) {
+        return *status;
+    }
+    Settings settings;
+    std::shared_ptr<const Translate> translator;
+
+    std::vector<std::string> sources;
+    for (const std::string& path : options.Paths) {
+        AddArgument(sources, path, options.Filter);
+    }
+    const std::string result = options.HasResult ? options.Result : platform::DocumentsFolder();
+    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    CliHost host(std::move(sources), result, showProgress, translator);
+
+    JobState state;
+    Tessavo job(state, host, settings, translator);
+    job.Execute();
+    host.EndProgressLine();
+
+    switch (job.Result()) {
+        case Tessavo::Outcome::NotStarted:
+            return ExitNotStarted;
+        case Tessavo::Outcome::Completed:
+            return job.FailedCopies() > 0 ? ExitCopyFailed : ExitDone;
+        default:
+            return ExitCopyFailed;
+    }
+}
+
+}  // namespace
+}  // namespace tessavo
+
+int main(int argc, char** argv) {
+    return tessavo::Main(argc, argv);
+}

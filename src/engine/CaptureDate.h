@@ -1,0 +1,62 @@
+#pragma once
+
+// Finding the capture date of a file: the earliest text shaped like 2012:05:04 21:49:19 in the
+// first 10000 bytes of its content (a video's ".THM" companion stands in for the video), or else,
+// when the user asks for it, the earliest of the file's times.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <boost/regex.hpp>
+
+#include "engine/ExifData.h"
+
+namespace tessavo {
+
+namespace platform {
+class CompanionFinder;
+}
+
+/// Bytes of a file's head searched for a date.
+inline constexpr std::size_t HeadLimit = 10000;
+/// The one date text that counts as no date.
+inline constexpr std::string_view ZeroDateText = "0000:00:00 00:00:00";
+/// The extension of a video's companion file.
+inline constexpr std::string_view CompanionExtension = ".THM";
+
+/// The capture-date pattern, compiled once for the whole program (on first use) and only read
+/// afterwards; every search keeps its own match state.
+const boost::regex& CaptureDatePattern();
+
+/// `path` with the extension of its last component replaced by `extension`: the path up to its
+/// last dot, then `extension`. Empty when the last component has no dot (a dot in a folder name
+/// never counts).
+std::string ChangeExtension(std::string_view path, std::string_view extension);
+
+/// The first min(size, limit) bytes of the file (the whole file for a limit of 0), read with one
+/// open and one read; empty when the file cannot be opened or read.
+std::string ReadFileHead(const std::string& path, std::uint64_t limit);
+
+/// The smallest (so the earliest) of the non-overlapping matches of the pattern in `bytes`, all
+/// of them searched, zero bytes included; empty when there is none.
+std::string PickEarliestMatch(std::string_view bytes);
+
+/// PickEarliestMatch over the file's first HeadLimit bytes.
+std::string DateFromContent(const std::string& path);
+
+/// The path of the file's ".THM" companion when one exists (whatever the letter case of its
+/// extension), else empty. `finder`, when given, remembers folders between calls.
+std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* finder = nullptr);
+
+/// The earliest of the file's recorded times (birth, last access, last change of content), as
+/// local time in the shape of a content date; empty when the times cannot be read.
+std::string DateFromFileTimes(const std::string& path);
+
+/// Sets HasDate, DateText and PlacementDateText of a record whose FileName, IsVideo and
+/// ThumbFileName are set. A photo is dated by its own content, a video by its companion's (a
+/// video's own content is never scanned). Without a content date, or with the zero date, the
+/// file is dated by its file times when `dateByFileTimes` is set, else left undated.
+void AssignCaptureDate(ExifData& record, bool dateByFileTimes);
+
+}  // namespace tessavo

@@ -1,0 +1,177 @@
+#include "engine/ContentOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/FileSystem.h"
+
+namespace tessavo {
+namespace {
+
+// Memory for the blocks of one group read in step; the block of each file shrinks as the group
+// grows, within these limits.
+constexpr std::size_t GroupBufferBudget = 32 * 1024 * 1024;
+constexpr std::size_t MinBlockSize = 64 * 1024;
+constexpr std::size_t MaxBlockSize = 1024 * 1024;
+// Files of a group kept open at once; beyond this each block read opens its file again.
+constexpr std::size_t MaxOpenFiles = 256;
+
+/// Ranks the members of one size group.
+class GroupRanker {
+public:
+    GroupRanker(const std::vector<ExifData>& records, const std::vector<std::size_t>& members,
+                std::vector<std::int64_t>& rank, const std::atomic<bool>* stop,
+                const std::function<void()>& tick)
+        : m_records(records),
+          m_members(members),
+          m_rank(rank),
+          m_stop(stop),
+          m_tick(tick),
+          m_size(records[members.front()].FileSize),
+          m_block(std::clamp(GroupBufferBudget / members.size(), MinBlockSize, MaxBlockSize)),
+          m_keepOpen(members.size() <= MaxOpenFiles),
+          m_files(members.size()) {}
+
+    void Run() {
+        std::vector<std::size_t> slots;
+        for (std::size_t slot = 0; slot < m_members.size(); ++slot) {
+            if (Check(slot)) {
+                slots.push_back(slot);
+            }
+        }
+        if (!slots.empty()) {
+            if (m_size > 0) {
+                m_buffer.resize(m_members.size() * std::min<std::uint64_t>(m_block, m_size));
+            }
+            Refine(std::move(slots), 0);
+        }
+        // Failed and unreached files come last, each a class of its own, in path order.
+        std::vector<std::size_t> rest;
+        for (std::size_t slot = 0; slot < m_members.size(); ++slot) {
+            if (m_rank[m_members[slot]] < 0) {
+                rest.push_back(slot);
+            }
+        }
+        std::sort(rest.begin(), rest.end(), [&](std::size_t a, std::size_t b) {
+            return m_records[m_members[a]].FileName < m_records[m_members[b]].FileName;
+        });
+        for (std::size_t slot : rest) {
+            m_rank[m_members[slot]] = m_nextRank++;
+        }
+    }
+
+private:
+    /// Opens the file of `slot` and checks that it still has its collected size.
+    bool Check(std::size_t slot) {
+        platform::ReadOnlyFile file(m_records[m_members[slot]].FileName);
+        if (!file.IsOpen() || file.Size() != m_size) {
+            return false;
+        }
+        if (m_keepOpen) {
+            m_files[slot] = std::move(file);
+        }
+        return true;
+    }
+
+    char* BlockOf(std::size_t slot) {
+        return m_buffer.data() + slot * std::min<std::uint64_t>(m_block, m_size);
+    }
+
+    bool ReadBlock(std::size_t slot, std::size_t count, std::uint64_t offset) {
+        platform::ReadOnlyFile reopened;
+        const platform::ReadOnlyFile* file = &m_files[slot];
+        if (!m_keepOpen) {
+            reopened.Open(m_records[m_members[slot]].FileName);
+            file = &reopened;
+        }
+        return file->ReadAt(BlockOf(slot), count, offset) == static_cast<std::int64_t>(count);
+    }
+
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    /// Splits `slots`, whose files agree on every byte before `offset`, into ordered classes.
+    void Refine(std::vector<std::size_t> slots, std::uint64_t offset) {
+        for (;;) {
+            if (slots.size() == 1 || offset >= m_size) {
+                for (std::size_t slot : slots) {
+                    m_rank[m_members[slot]] = m_nextRank;
+                }
+                ++m_nextRank;
+                return;
+            }
+            if (Stopped()) {
+                return;  // the unranked files get ranks of their own afterwards
+            }
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_size - offset));
+            // A file that fails or comes up short here drops out of the classes; it is ranked
+            // with the failed ones at the end.
+            std::erase_if(slots,
+                          [&](std::size_t slot) { return !ReadBlock(slot, count, offset); });
+            if (m_tick) {
+                m_tick();
+            }
+            if (slots.empty()) {
+                return;
+            }
+            offset += count;
+            const char* first = BlockOf(slots.front());
+            const bool allEqual = std::all_of(slots.begin() + 1, slots.end(), [&](std::size_t s) {
+                return std::memcmp(BlockOf(s), first, count) == 0;
+            });
+            if (allEqual) {
+                continue;
+            }
+            std::stable_sort(slots.begin(), slots.end(), [&](std::size_t a, std::size_t b) {
+                return std::memcmp(BlockOf(a), BlockOf(b), count) < 0;
+            });
+            std::size_t runStart = 0;
+            for (std::size_t i = 1; i <= slots.size(); ++i) {
+                if (i == slots.size() ||
+                    std::memcmp(BlockOf(slots[i]), BlockOf(slots[runStart]), count) != 0) {
+                    Refine(std::vector<std::size_t>(slots.begin() + runStart, slots.begin() + i),
+                           offset);
+                    runStart = i;
+                }
+            }
+            return;
+        }
+    }
+
+    const std::vector<ExifData>& m_records;
+    const std::vector<std::size_t>& m_members;
+    std::vector<std::int64_t>& m_rank;
+    const std::atomic<bool>* m_stop;
+    const std::function<void()>& m_tick;
+    const std::uint64_t m_size;
+    const std::size_t m_block;
+    const bool m_keepOpen;
+    std::vector<platform::ReadOnlyFile> m_files;
+    std::vector<char> m_buffer;
+    std::int64_t m_nextRank = 0;
+};
+
+}  // namespace
+
+ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atomic<bool>* stop,
+                           std::function<void()> tick)
+    : m_records(records), m_stop(stop), m_tick(std::move(tick)), m_rank(records.size(), -1) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        m_groups[records[i].FileSize].push_back(i);
+    }
+}
+
+int ContentOrder::Compare(std::size_t a, std::size_t b) {
+    if (a == b) {
+        return 0;
+    }
+    if (m_rank[a] < 0 || m_rank[b] < 0) {
+        RankGroup(m_groups.at(m_records[a].FileSize));
+    }
+    return (m_rank[a] > m_rank[b]) - (m_rank[a] < m_rank[b]);
+}
+
+void ContentOrder::RankGroup(const std::vector<std::size_t>& members) {
+    GroupRanker(m_records, members, m_rank, m_stop, m_tick).Run();
+}
+
+}  // namespace tessavo

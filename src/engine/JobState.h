@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "engine/ExifData.h"
+
+namespace tessavo {
+
+/// The state a sort job shares with its front end: the flags, the counters and the records of
+/// the last job. Everything in it may be read from either thread.
+class JobState {
+public:
+    /// A job is between its start checks and its end.
+    std::atomic<bool> JobRunning{false};
+    /// The user asked the running job to stop.
+    std::atomic<bool> StopRequested{false};
+    /// Files found already present, byte-identical, at their destination during this job.
+    std::atomic<int> DuplicatesAtTarget{0};
+    /// Comparisons of the duplicate search so far, and the number expected.
+    std::atomic<int> ComparisonCount{0};
+    std::atomic<int> ComparisonEstimate{0};
+
+    /// A copy of the records of the current (or last) job, in source-list order.
+    std::vector<ExifData> JobRecords() const {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+    std::size_t JobRecordCount() const {
+        std::lock_guard lock(m_mutex);
+        return m_records.size();
+    }
+    void SetJobRecords(std::vector<ExifData> records) {
+        std::lock_guard lock(m_mutex);
+        m_records = std::move(records);
+    }
+    void ClearJobRecords() { SetJobRecords({}); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ExifData> m_records;
+};
+
+}  // namespace tessavo

@@ -1,0 +1,33 @@
+#include "engine/SourceList.h"
+
+#include "engine/MediaKinds.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderScan.h"
+
+namespace tessavo {
+
+bool AddIfAccepted(std::vector<std::string>& list, const std::string& path, int filter) {
+    if (!PassesFileTypeFilter(path, filter)) {
+        return false;
+    }
+    list.push_back(path);
+    return true;
+}
+
+void AddFolderContents(std::vector<std::string>& list, const std::string& folder, int filter) {
+    std::vector<std::string> found;
+    platform::ScanFolder(folder, found);
+    for (const std::string& path : found) {
+        AddIfAccepted(list, path, filter);
+    }
+}
+
+void AddArgument(std::vector<std::string>& list, const std::string& argument, int filter) {
+    if (platform::IsDirectory(argument) || FileExtension(argument).empty()) {
+        AddFolderContents(list, argument, filter);
+    } else {
+        AddIfAccepted(list, argument, filter);
+    }
+}
+
+}  // namespace tessavo

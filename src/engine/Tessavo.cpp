@@ -1,0 +1,217 @@
+#include "engine/Tessavo.h"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <exception>
+#include <set>
+#include <unordered_set>
+
+#include "engine/CaptureDate.h"
+#include "engine/ContentOrder.h"
+#include "engine/FileCompare.h"
+#include "engine/MediaKinds.h"
+#include "language/Translate.h"
+#include "platform/CompanionFinder.h"
+#include "platform/FileSystem.h"
+#include "settings/Settings.h"
+
+namespace tessavo {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+ExifData CollectFile(const std::string& path, bool dateByFileTimes,
+                     platform::CompanionFinder* finder) {
+    ExifData record;
+    record.FileSize = FileSizeOf(path);
+    record.FileName = path;
+    record.IsVideo = IsVideoFile(path);
+    record.ThumbFileName = ThumbnailFor(path, finder);
+    AssignCaptureDate(record, dateByFileTimes);
+    return record;
+}
+
+bool LessExifData(const ExifData& a, const ExifData& b) {
+    if (a.FileSize != b.FileSize) {
+        return a.FileSize < b.FileSize;
+    }
+    return CompareFileContents(a.FileName, b.FileName) < 0;
+}
+
+int ComparisonEstimateFor(std::size_t n) {
+    if (n <= 1) {
+        return 0;
+    }
+    const float count = static_cast<float>(n);
+    return static_cast<int>(2.0f * count * std::log(count));
+}
+
+Tessavo::Tessavo(JobState& state, SortHost& host, const Settings& settings,
+                 std::shared_ptr<const Translate> translator)
+    : m_state(state), m_host(host), m_settings(settings), m_translator(std::move(translator)) {}
+
+Tessavo::~Tessavo() {
+    Wait();
+}
+
+void Tessavo::Start() {
+    m_thread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "RunSort");
+        Execute();
+    });
+}
+
+void Tessavo::Wait() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::string Tessavo::Message(std::string_view russian) const {
+    return TranslateMessage(m_translator.get(), russian);
+}
+
+bool Tessavo::StopNow() {
+    if (!m_state.StopRequested.load()) {
+        return false;
+    }
+    m_state.JobRunning = false;
+    m_outcome = Outcome::Stopped;
+    return true;
+}
+
+void Tessavo::Execute() {
+    try {
+        Run();
+    } catch (const std::exception& error) {
+        m_state.JobRunning = false;
+        m_outcome = Outcome::Failed;
+        m_host.ShowMessage(Message("Сортировка прервана из-за ошибки:") + " " + error.what(),
+                           MessageKind::Error);
+    } catch (...) {
+        m_state.JobRunning = false;
+        m_outcome = Outcome::Failed;
+        m_host.ShowMessage(Message("Сортировка прервана из-за ошибки:"), MessageKind::Error);
+    }
+    m_finished = true;
+}
+
+void Tessavo::Run() {
+    m_state.DuplicatesAtTarget = 0;
+    if (m_host.SourceCount() == 0) {
+        m_outcome = Outcome::NotStarted;
+        m_host.ShowMessage(Message("Необходимо добавить файлы для обработки"),
+                           MessageKind::StartCheck);
+        return;
+    }
+    m_state.JobRunning = true;
+    m_state.StopRequested = false;
+
+    const std::string resultDirectory = Trimmed(m_host.ResultDirectory());
+    if (resultDirectory.empty()) {
+        m_state.JobRunning = false;
+        m_outcome = Outcome::NotStarted;
+        m_host.ShowMessage(
+            Message("Выберите директорию, в которой будет расположена структура фотографий."),
+            MessageKind::StartCheck);
+        return;
+    }
+    if (!platform::Exists(resultDirectory)) {
+        platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
+    }
+    m_state.ClearJobRecords();
+
+    // Collection. The list is read item by item, as it stands at each step.
+    std::vector<ExifData> records;
+    std::unordered_set<std::string> collected;
+    platform::CompanionFinder finder;
+    const std::string processed = Message("обработано");
+    const auto listed = static_cast<int>(m_host.SourceCount());
+    for (std::size_t i = 0; i < m_host.SourceCount(); ++i) {
+        if (StopNow()) {
+            m_state.SetJobRecords(std::move(records));
+            return;
+        }
+        const std::optional<std::string> item = m_host.SourceItem(i);
+        if (!item) {
+            break;
+        }
+        // Only regular files are read; anything else in the list (a folder, a FIFO, a file
+        // that has vanished) is passed over.
+        if (!collected.contains(*item) && platform::IsRegularFile(*item)) {
+            collected.insert(*item);
+            const bool dateByFileTimes = m_settings.Snapshot()->UndefFileBox;
+            records.push_back(CollectFile(*item, dateByFileTimes, &finder));
+        }
+        m_host.ShowProgress(listed, static_cast<int>(i + 1), *item, 0, processed);
+    }
+    m_state.SetJobRecords(records);
+
+    // Duplicate search: the first of each group of identical files, in list order, stays.
+    const int estimate = ComparisonEstimateFor(m_host.SourceCount());
+    m_state.ComparisonEstimate = estimate;
+    m_state.ComparisonCount = 0;
+    ContentOrder contents(records, &m_state.StopRequested, [&] {
+        m_host.ShowProgress(estimate, m_state.ComparisonCount.load(), {}, 0, {});
+    });
+    auto less = [&](std::size_t a, std::size_t b) {
+        const int count = ++m_state.ComparisonCount;
+        if (count % 11 == 0) {
+            m_host.ShowProgress(estimate, count, {}, 0, {});
+        }
+        if (records[a].FileSize != records[b].FileSize) {
+            return records[a].FileSize < records[b].FileSize;
+        }
+        return contents.Compare(a, b) < 0;
+    };
+    std::set<std::size_t, decltype(less)> distinct(less);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        distinct.insert(i);
+    }
+    if (StopNow()) {
+        return;
+    }
+    m_state.ComparisonEstimate = 0;
+    m_state.ComparisonCount = 0;
+    m_host.ClearSourceList();
+
+    // Copy phase, in the set's order: ascending size, equal sizes in content order.
+    const std::string copied = Message("скопировано");
+    const auto total = static_cast<int>(distinct.size());
+    int k = 0;
+    for (const std::size_t index : distinct) {
+        if (StopNow()) {
+            return;
+        }
+        PlaceAndCopy(records[index]);
+        m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);
+    }
+    m_state.JobRunning = false;
+    m_outcome = Outcome::Completed;
+
+    const int duplicates =
+        static_cast<int>(records.size() - distinct.size()) + m_state.DuplicatesAtTarget.load();
+    std::string summary = Message("Обработка завершена, найдено") + " " +
+                          std::to_string(duplicates) + " " + Message("дубликатов.");
+    if (const int failed = m_failedCopies.load(); failed > 0) {
+        summary += "\n" + Message("Не удалось скопировать файлов:") + " " + std::to_string(failed);
+    }
+    m_host.ShowMessage(summary, MessageKind::Summary);
+    m_host.OpenResultDirectory(m_host.ResultDirectory());
+}
+
+void Tessavo::PlaceAndCopy(ExifData /*record*/) {
+    // Placement and copying of one record come with their own change; until then the job
+    // visits every distinct file and reports its counts.
+}
+
+}  // namespace tessavo

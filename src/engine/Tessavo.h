@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/ExifData.h"
+#include "engine/JobState.h"
+#include "engine/SortHost.h"
+
+namespace tessavo {
+
+class Settings;
+class Translate;
+namespace platform {
+class CompanionFinder;
+}
+
+/// Builds the record of one listed file: its size, kind, companion and capture date.
+/// `dateByFileTimes` is the "smart sorting" option. `finder` remembers folders between calls.
+ExifData CollectFile(const std::string& path, bool dateByFileTimes,
+                     platform::CompanionFinder* finder = nullptr);
+
+/// The ordering of records: by size, then by content (CompareFileContents). Records that are
+/// equivalent under it are byte-identical files: duplicates.
+bool LessExifData(const ExifData& a, const ExifData& b);
+
+/// 2·n·ln n truncated, the expected number of comparisons of a duplicate search over n records
+/// (0 for n ≤ 1).
+int ComparisonEstimateFor(std::size_t n);
+
+/// One sort job: collects the files of the source list, drops byte-identical duplicates and
+/// hands each distinct file to placement. Runs once, on a thread of its own (Start) or on the
+/// caller's (Execute).
+class Tessavo {
+public:
+    /// How the job ended.
+    enum class Outcome {
+        /// Not run yet, or still running.
+        None,
+        /// A start check failed (no files, no result directory); its message was shown.
+        NotStarted,
+        /// Stopped on request; no summary was shown.
+        Stopped,
+        /// Every file was handled and the summary shown.
+        Completed,
+        /// Ended by an unexpected error, which was shown.
+        Failed,
+    };
+
+    /// `state`, `host` and `settings` must outlive the job; `translator` may be null (Russian).
+    Tessavo(JobState& state, SortHost& host, const Settings& settings,
+            std::shared_ptr<const Translate> translator);
+    Tessavo(const Tessavo&) = delete;
+    Tessavo& operator=(const Tessavo&) = delete;
+    /// Waits for the job's thread, if it was started.
+    ~Tessavo();
+
+    /// Runs Execute on a new thread.
+    void Start();
+    /// Waits until the thread started by Start has returned from Execute.
+    void Wait();
+    /// True once Execute has returned.
+    bool Finished() const { return m_finished.load(); }
+
+    /// The whole job. Never throws: an unexpected error ends the job in order, with a message.
+    void Execute();
+
+    Outcome Result() const { return m_outcome.load(); }
+    /// Distinct files that could not be copied.
+    int FailedCopies() const { return m_failedCopies.load(); }
+
+private:
+    void Run();
+    void PlaceAndCopy(ExifData record);
+    std::string Message(std::string_view russian) const;
+    bool StopNow();
+
+    JobState& m_state;
+    SortHost& m_host;
+    const Settings& m_settings;
+    std::shared_ptr<const Translate> m_translator;
+    std::thread m_thread;
+    std::atomic<bool> m_finished{false};
+    std::atomic<Outcome> m_outcome{Outcome::None};
+    std::atomic<int> m_failedCopies{0};
+};
+
+}  // namespace tessavo

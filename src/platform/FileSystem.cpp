@@ -1,0 +1,288 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tessavo::platform {
+namespace {
+
+/// Owns a descriptor for the length of a scope.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : m_fd(fd) {}
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    ~FdGuard() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+    void Reset(int fd) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+/// Opens the folder that holds the last component of `path` by walking it one component at a
+/// time, so that no single call sees more than one name. Sets `leaf` to the last component.
+/// Returns a descriptor (O_PATH) or -1 with errno set.
+int OpenParentByWalking(const std::string& path, std::string& leaf) {
+    std::string_view rest = path;
+    FdGuard dir(::open(rest.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) {
+        return -1;
+    }
+    while (!rest.empty() && rest.front() == '/') {
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty() && rest.back() == '/') {
+        rest.remove_suffix(1);
+    }
+    for (;;) {
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) {
+            leaf.assign(rest);
+            if (leaf.empty()) {
+                leaf = ".";
+            }
+            return dir.Release();
+        }
+        const std::string component(rest.substr(0, slash));
+        rest.remove_prefix(slash);
+        while (!rest.empty() && rest.front() == '/') {
+            rest.remove_prefix(1);
+        }
+        const int next = ::openat(dir.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+            return -1;
+        }
+        dir.Reset(next);
+    }
+}
+
+/// Runs `call(dirfd, name)` on `path` as given (relative to the working folder) and, when the
+/// path is too long for one system call, again on its last component within its walked parent.
+template <typename Call>
+auto AtPath(const std::string& path, Call call) -> decltype(call(AT_FDCWD, "")) {
+    auto result = call(AT_FDCWD, path.c_str());
+    if (result < 0 && errno == ENAMETOOLONG) {
+        std::string leaf;
+        const int parent = OpenParentByWalking(path, leaf);
+        if (parent < 0) {
+            return result;
+        }
+        result = call(parent, leaf.c_str());
+        const int saved = errno;
+        ::close(parent);
+        errno = saved;
+    }
+    return result;
+}
+
+}  // namespace
+
+int OpenPath(const std::string& path, int flags, mode_t mode) {
+    return AtPath(path, [&](int dir, const char* name) {
+        return ::openat(dir, name, flags | O_CLOEXEC, mode);
+    });
+}
+
+bool StatPath(const std::string& path, struct stat& st, bool followLinks) {
+    if (path.empty()) {
+        return false;
+    }
+    return AtPath(path, [&](int dir, const char* name) {
+               return ::fstatat(dir, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+           }) == 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return StatPath(path, st, false);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& what, int code) {
+        if (error) {
+            *error = what + ": " + ErrorText(code);
+        }
+        return false;
+    };
+    if (path.empty()) {
+        return fail(path, ENOENT);
+    }
+    if (IsDirectory(path)) {
+        return true;
+    }
+    // Walk from the root (or the working folder), creating each missing component. Working with
+    // a descriptor per level keeps every call short, whatever the length of the whole path.
+    FdGuard dir(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) {
+        return fail(path, errno);
+    }
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        while (!rest.empty() && rest.front() == '/') {
+            rest.remove_prefix(1);
+        }
+        if (rest.empty()) {
+            break;
+        }
+        const std::size_t slash = rest.find('/');
+        const std::string component(rest.substr(0, slash));
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
+        if (::mkdirat(dir.Get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+            return fail(path, errno);
+        }
+        const int next = ::openat(dir.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+            return fail(path, errno);
+        }
+        dir.Reset(next);
+    }
+    return true;
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    if (path.empty()) {
+        return false;
+    }
+    // O_NONBLOCK keeps a FIFO from blocking the open; the type check below refuses it.
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void ReadOnlyFile::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::Size() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::int64_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const {
+    if (m_fd < 0) {
+        return -1;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::optional<FileTimes> GetFileTimes(const std::string& path) {
+    struct statx stx {};
+    const int rc = AtPath(path, [&](int dir, const char* name) {
+        return ::statx(dir, name, AT_STATX_SYNC_AS_STAT,
+                       STATX_BTIME | STATX_ATIME | STATX_MTIME, &stx);
+    });
+    if (rc != 0) {
+        return std::nullopt;
+    }
+    auto toTimespec = [](const statx_timestamp& t) {
+        timespec ts{};
+        ts.tv_sec = t.tv_sec;
+        ts.tv_nsec = t.tv_nsec;
+        return ts;
+    };
+    FileTimes times;
+    if (stx.stx_mask & STATX_BTIME) {
+        times.Birth = toTimespec(stx.stx_btime);
+    }
+    if (stx.stx_mask & STATX_ATIME) {
+        times.Access = toTimespec(stx.stx_atime);
+    }
+    if (stx.stx_mask & STATX_MTIME) {
+        times.Modification = toTimespec(stx.stx_mtime);
+    }
+    return times;
+}
+
+std::string_view FileNamePart(std::string_view path) {
+    const std::size_t slash = path.rfind(Separator);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderPart(std::string_view path) {
+    const std::size_t slash = path.rfind(Separator);
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!result.empty() && result.back() != Separator) {
+        result.push_back(Separator);
+    }
+    result.append(name);
+    return result;
+}
+
+std::string ErrorText(int error) {
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may or may not be in `buffer`.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace tessavo::platform

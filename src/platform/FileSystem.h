@@ -1,0 +1,94 @@
+#pragma once
+
+// The small layer over the operating system's file services that the engine uses. Paths are byte
+// strings in the file system's encoding and are never converted; none of these functions has a
+// path length limit (a path longer than the system's limit is walked one folder at a time).
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessavo::platform {
+
+/// The native separator between path components.
+inline constexpr char Separator = '/';
+
+/// Opens `path` like open(2) with O_CLOEXEC added. Paths longer than PATH_MAX are opened by
+/// walking their folders. Returns the descriptor, or -1 with errno set.
+int OpenPath(const std::string& path, int flags, mode_t mode = 0);
+
+/// stat(2) (`followLinks`) or lstat(2) of `path`, without a length limit. False on failure.
+bool StatPath(const std::string& path, struct stat& st, bool followLinks = true);
+
+/// True when some file system entry named `path` exists (a dangling symbolic link counts).
+bool Exists(const std::string& path);
+
+/// True when `path` names a regular file, following symbolic links.
+bool IsRegularFile(const std::string& path);
+
+/// True when `path` names a folder, following symbolic links.
+bool IsDirectory(const std::string& path);
+
+/// Creates the folder `path` with all missing parents. True when the folder exists afterwards;
+/// otherwise false with the reason in `error` (when given).
+bool CreateDirectories(const std::string& path, std::string* error = nullptr);
+
+/// A file opened for reading. Only regular files open: a FIFO, a device or a folder is refused,
+/// so that reading never blocks on something that is not a file.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    explicit ReadOnlyFile(const std::string& path) { Open(path); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ~ReadOnlyFile() { Close(); }
+
+    /// Opens `path`; false when it cannot be opened or is not a regular file.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+
+    /// The size seen by fstat(2), or nothing when it cannot be read.
+    std::optional<std::uint64_t> Size() const;
+
+    /// Reads up to `count` bytes at `offset`, retrying short reads until end of file. Returns the
+    /// number of bytes read (less than `count` only at end of file), or -1 on a read error.
+    std::int64_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const;
+
+private:
+    int m_fd = -1;
+};
+
+/// The times a file system keeps for a file; each is absent when the file system does not
+/// record it (birth time on many file systems).
+struct FileTimes {
+    std::optional<timespec> Birth;
+    std::optional<timespec> Access;
+    std::optional<timespec> Modification;
+};
+
+/// Reads the times of `path` (following symbolic links). Nothing when the file cannot be seen.
+std::optional<FileTimes> GetFileTimes(const std::string& path);
+
+/// The last component of `path` (after its last separator).
+std::string_view FileNamePart(std::string_view path);
+
+/// `path` up to and including its last separator; empty when it has none.
+std::string_view FolderPart(std::string_view path);
+
+/// `folder` and `name` joined with one separator (none added when `folder` already ends with one
+/// or is empty).
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+/// The description of an errno value, for error texts.
+std::string ErrorText(int error);
+
+}  // namespace tessavo::platform

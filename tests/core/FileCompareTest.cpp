@@ -1,0 +1,151 @@
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "core/TestTree.h"
+#include "engine/ContentOrder.h"
+#include "engine/FileCompare.h"
+
+namespace tessavo {
+namespace {
+
+class FileCompareTest : public test::TestTree {};
+
+TEST_F(FileCompareTest, ComparesBytesLexicographically) {
+    const std::string big(300 * 1024, 'q');  // crosses the comparison's block boundary
+    struct Case {
+        const char* name;
+        std::string a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"both empty", "", "", 0},
+        {"equal", "abc", "abc", 0},
+        {"empty is a prefix", "", "a", -1},
+        {"proper prefix", "abc", "abcd", -1},
+        {"longer after prefix", "abcd", "abc", 1},
+        {"first byte differs", "bbc", "abc", 1},
+        {"last byte differs", "abc", "abd", -1},
+        {"bytes compare unsigned", "\x7f", "\x80", -1},
+        {"equal across blocks", big, big, 0},
+        {"last byte after a block", big + "a", big + "b", -1},
+        {"prefix across blocks", big, big + "x", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = Write("a", c.a);
+        const std::string b = Write("b", c.b);
+        EXPECT_EQ(CompareFileContents(a, b), c.expected);
+        EXPECT_EQ(CompareFileContents(b, a), -c.expected);
+    }
+}
+
+TEST_F(FileCompareTest, UnreadableFilesAreNeverIdentical) {
+    const std::string empty = Write("empty", "");
+    const std::string missingA = Path("missing-a");
+    const std::string missingB = Path("missing-b");
+    const std::string folder = MakeFolder("folder");
+
+    // An unreadable file orders after a readable one, two of them by path.
+    EXPECT_EQ(CompareFileContents(empty, missingA), -1);
+    EXPECT_EQ(CompareFileContents(missingA, empty), 1);
+    EXPECT_EQ(CompareFileContents(missingA, missingB), -1);
+    EXPECT_EQ(CompareFileContents(missingB, missingA), 1);
+    EXPECT_EQ(CompareFileContents(folder, missingA), -1);  // a folder is unreadable too
+}
+
+TEST_F(FileCompareTest, SizesAre64Bit) {
+    const std::uint64_t fiveGiB = 5ull << 30;
+    EXPECT_EQ(FileSizeOf(WriteSparse("big.mov", fiveGiB, 'z')), fiveGiB);
+    EXPECT_EQ(FileSizeOf(Path("missing")), 0u);
+    EXPECT_EQ(FileSizeOf(MakeFolder("folder")), 0u);
+}
+
+/// ContentOrder must agree with CompareFileContents on every pair.
+TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
+    std::mt19937 random(7);
+    std::vector<ExifData> records;
+    const std::string base(70000, 'b');
+    for (int i = 0; i < 40; ++i) {
+        std::string content = base;
+        // Few distinct variants, so there are identical files, early and late differences.
+        const int variant = static_cast<int>(random() % 6);
+        if (variant == 1) {
+            content[10] = 'a';
+        } else if (variant == 2) {
+            content.back() = 'c';
+        } else if (variant == 3) {
+            content[65536] = 'a';
+        } else if (variant == 4) {
+            content.back() = 'a';
+        }
+        ExifData record;
+        record.FileName = Write("f" + std::to_string(i), content);
+        record.FileSize = content.size();
+        records.push_back(record);
+    }
+    ExifData missing;
+    missing.FileName = Path("gone");
+    missing.FileSize = base.size();
+    records.push_back(missing);
+    ExifData changed;  // collected with another size than it has now
+    changed.FileName = Write("changed", base + "longer");
+    changed.FileSize = base.size();
+    records.push_back(changed);
+
+    ContentOrder order(records);
+    for (std::size_t a = 0; a < records.size(); ++a) {
+        for (std::size_t b = 0; b < records.size(); ++b) {
+            SCOPED_TRACE(testing::Message() << a << " vs " << b);
+            const int got = order.Compare(a, b);
+            EXPECT_EQ(got, -order.Compare(b, a));
+            if (a == b) {
+                EXPECT_EQ(got, 0);
+            } else if (a < 40 && b < 40) {
+                EXPECT_EQ(got, CompareFileContents(records[a].FileName, records[b].FileName));
+            } else {
+                EXPECT_NE(got, 0);  // the unread files are never identical to anything
+            }
+        }
+    }
+}
+
+/// Bytes this process has read so far (all read system calls).
+std::uint64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+TEST_F(FileCompareTest, ContentOrderReadsEachFileOfAGroupOnce) {
+    // 60 files of 2 MiB that differ only in their last byte: a comparison sort that re-reads
+    // whole files would read the group about log2(60) times over.
+    constexpr std::size_t Size = 2 * 1024 * 1024;
+    std::vector<ExifData> records;
+    for (int i = 0; i < 60; ++i) {
+        std::string content(Size, 'p');
+        content.back() = static_cast<char>('A' + i % 50);
+        ExifData record;
+        record.FileName = Write("same-size-" + std::to_string(i), content);
+        record.FileSize = Size;
+        records.push_back(record);
+    }
+    const std::uint64_t before = BytesReadByProcess();
+    ContentOrder order(records);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        order.Compare(i - 1, i);
+    }
+    const std::uint64_t read = BytesReadByProcess() - before;
+    EXPECT_LE(read, records.size() * Size * 11 / 10);
+    EXPECT_EQ(order.Compare(0, 50), 0);  // 'A' and 'A' again
+    EXPECT_EQ(order.Compare(0, 1), -1);
+}
+
+}  // namespace
+}  // namespace tessavo

@@ -1,0 +1,273 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "core/TestTree.h"
+#include "engine/FileCompare.h"
+#include "engine/Tessavo.h"
+#include "platform/FileSystem.h"
+#include "settings/Settings.h"
+
+namespace tessavo {
+namespace {
+
+struct ProgressCall {
+    int Maximum;
+    int Position;
+    std::string Path;
+    std::uint64_t Size;
+    std::string Label;
+};
+
+/// A front end that records what the job tells it.
+class RecordingHost : public SortHost {
+public:
+    std::vector<std::string> Sources;
+    std::string Result;
+    std::vector<ProgressCall> Progress;
+    std::vector<std::pair<std::string, MessageKind>> Messages;
+    bool Cleared = false;
+    std::vector<std::string> Opened;
+    std::function<void(const ProgressCall&)> OnProgress;
+
+    std::size_t SourceCount() override { return Sources.size(); }
+    std::optional<std::string> SourceItem(std::size_t index) override {
+        return index < Sources.size() ? std::optional(Sources[index]) : std::nullopt;
+    }
+    std::string ResultDirectory() override { return Result; }
+    void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
+                      const std::string& label) override {
+        Progress.push_back({maximum, position, path, size, label});
+        if (OnProgress) {
+            OnProgress(Progress.back());
+        }
+    }
+    void ShowMessage(const std::string& text, MessageKind kind) override {
+        Messages.emplace_back(text, kind);
+    }
+    void ClearSourceList() override {
+        Sources.clear();
+        Cleared = true;
+    }
+    void OpenResultDirectory(const std::string& directory) override {
+        Opened.push_back(directory);
+    }
+
+    /// The paths reported by the copy phase, in order.
+    std::vector<std::string> CopiedPaths() const {
+        std::vector<std::string> paths;
+        for (const ProgressCall& call : Progress) {
+            if (call.Label == "скопировано") {
+                paths.push_back(call.Path);
+            }
+        }
+        return paths;
+    }
+};
+
+class SortJobTest : public test::TestTree {
+protected:
+    void SetUp() override {
+        TestTree::SetUp();
+        m_host.Result = Path("result");
+    }
+
+    Tessavo::Outcome Run() {
+        Tessavo job(m_state, m_host, m_settings, nullptr);
+        job.Execute();
+        return job.Result();
+    }
+
+    JobState m_state;
+    RecordingHost m_host;
+    Settings m_settings;
+};
+
+TEST_F(SortJobTest, EmptyListIsRefusedBeforeAnythingHappens) {
+    EXPECT_EQ(Run(), Tessavo::Outcome::NotStarted);
+    ASSERT_EQ(m_host.Messages.size(), 1u);
+    EXPECT_EQ(m_host.Messages[0].first, "Необходимо добавить файлы для обработки");
+    EXPECT_EQ(m_host.Messages[0].second, MessageKind::StartCheck);
+    EXPECT_FALSE(platform::Exists(m_host.Result));
+    EXPECT_FALSE(m_state.JobRunning);
+}
+
+TEST_F(SortJobTest, BlankResultDirectoryIsRefusedAndNothingIsCollected) {
+    m_host.Sources = {Write("a.jpg", "a")};
+    m_host.Result = "   ";
+    EXPECT_EQ(Run(), Tessavo::Outcome::NotStarted);
+    ASSERT_EQ(m_host.Messages.size(), 1u);
+    EXPECT_EQ(m_host.Messages[0].first,
+              "Выберите директорию, в которой будет расположена структура фотографий.");
+    EXPECT_EQ(m_state.JobRecordCount(), 0u);
+    EXPECT_FALSE(m_state.JobRunning);
+}
+
+TEST_F(SortJobTest, DuplicatesAreDroppedAndDistinctFilesVisitedBySizeThenContent) {
+    const std::string first = Write("a/x.jpg", "same");
+    const std::string copy = Write("b/y.jpg", "same");
+    const std::string other = Write("c.jpg", "diff");  // same size, other bytes
+    const std::string longer = Write("d.mov", "longer");
+    const std::string empty1 = Write("e1.jpg", "");
+    const std::string empty2 = Write("e2.jpg", "");
+    m_host.Sources = {longer, copy, first, other, empty1, first, empty2};
+    m_host.Result = "  " + Path("new/result") + " ";
+
+    EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+    EXPECT_TRUE(platform::IsDirectory(Path("new/result")));  // trimmed, with its parents
+
+    // The path listed twice is collected once; of identical files the first listed wins.
+    EXPECT_EQ(m_state.JobRecordCount(), 6u);
+    const std::vector<std::string> expectedOrder = {empty1, other, copy, longer};
+    EXPECT_EQ(m_host.CopiedPaths(), expectedOrder);
+
+    ASSERT_EQ(m_host.Messages.size(), 1u);
+    EXPECT_EQ(m_host.Messages[0].first, "Обработка завершена, найдено 2 дубликатов.");
+    EXPECT_EQ(m_host.Messages[0].second, MessageKind::Summary);
+    EXPECT_TRUE(m_host.Cleared);
+    EXPECT_EQ(m_host.Opened, std::vector<std::string>{"  " + Path("new/result") + " "});
+    EXPECT_FALSE(m_state.JobRunning);
+
+    // Collection reports every listed item, the repeated one too.
+    int collected = 0;
+    for (const ProgressCall& call : m_host.Progress) {
+        collected += call.Label == "обработано";
+    }
+    EXPECT_EQ(collected, 7);
+}
+
+TEST_F(SortJobTest, SetOrderMatchesThePlainOrderingOfRecords) {
+    // Random contents of a few sizes, with identical files among them.
+    std::vector<ExifData> expected;
+    const char* contents[] = {"bb", "ab", "bb", "a", "zzz", "ab", "", "aaa", "b"};
+    int i = 0;
+    for (const char* content : contents) {
+        m_host.Sources.push_back(Write("f" + std::to_string(i++) + ".jpg", content));
+    }
+    EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+
+    std::vector<ExifData> records = m_state.JobRecords();
+    std::vector<std::string> plain;
+    for (const ExifData& record : records) {
+        const bool seen = std::any_of(records.begin(), records.end(), [&](const ExifData& r) {
+            return &r < &record && !LessExifData(r, record) && !LessExifData(record, r);
+        });
+        if (!seen) {
+            plain.push_back(record.FileName);
+        }
+    }
+    std::stable_sort(plain.begin(), plain.end(), [&](const std::string& a, const std::string& b) {
+        ExifData ra, rb;
+        ra.FileName = a;
+        ra.FileSize = FileSizeOf(a);
+        rb.FileName = b;
+        rb.FileSize = FileSizeOf(b);
+        return LessExifData(ra, rb);
+    });
+    EXPECT_EQ(m_host.CopiedPaths(), plain);
+    EXPECT_EQ(m_host.Messages.at(0).first, "Обработка завершена, найдено 2 дубликатов.");
+}
+
+TEST(ComparisonEstimate, IsTwoNLnN) {
+    EXPECT_EQ(ComparisonEstimateFor(0), 0);
+    EXPECT_EQ(ComparisonEstimateFor(1), 0);
+    EXPECT_EQ(ComparisonEstimateFor(10), 46);
+    EXPECT_EQ(ComparisonEstimateFor(100), 921);
+    EXPECT_EQ(ComparisonEstimateFor(1000), 13815);
+}
+
+TEST_F(SortJobTest, DuplicateSearchReportsItsProgressEveryEleventhComparison) {
+    for (int i = 0; i < 30; ++i) {
+        m_host.Sources.push_back(Write("f" + std::to_string(i) + ".jpg", std::string(i % 7, 'x')));
+    }
+    ASSERT_EQ(Run(), Tessavo::Outcome::Completed);
+    int searchCalls = 0;
+    for (const ProgressCall& call : m_host.Progress) {
+        if (call.Label.empty() && call.Path.empty()) {
+            ++searchCalls;
+            EXPECT_EQ(call.Maximum, ComparisonEstimateFor(30));
+        }
+    }
+    EXPECT_GT(searchCalls, 0);
+    EXPECT_EQ(m_state.ComparisonCount, 0);  // reset before the copy phase
+}
+
+TEST_F(SortJobTest, StopIsHonouredAtEachOfItsThreePoints) {
+    struct Case {
+        const char* name;
+        std::function<bool(const ProgressCall&)> stopWhen;
+        std::size_t records;
+        bool cleared;
+        std::size_t copies;
+    };
+    const Case cases[] = {
+        {"before the second item",
+         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 1; }, 1,
+         false, 0},
+        {"after the duplicate search",
+         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 3; }, 3,
+         false, 0},
+        {"before the second copy",
+         [](const ProgressCall& c) { return c.Label == "скопировано" && c.Position == 1; }, 3,
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host = RecordingHost();
+        m_host.Result = Path("result");
+        m_host.Sources = {Write("a.jpg", "a"), Write("b.jpg", "bb"), Write("c.jpg", "ccc")};
+        m_host.OnProgress = [&](const ProgressCall& call) {
+            if (c.stopWhen(call)) {
+                m_state.StopRequested = true;
+            }
+        };
+        EXPECT_EQ(Run(), Tessavo::Outcome::Stopped);
+        EXPECT_EQ(m_state.JobRecordCount(), c.records);
+        EXPECT_EQ(m_host.Cleared, c.cleared);
+        EXPECT_EQ(m_host.CopiedPaths().size(), c.copies);
+        EXPECT_TRUE(m_host.Messages.empty());
+        EXPECT_TRUE(m_host.Opened.empty());
+        EXPECT_FALSE(m_state.JobRunning);
+    }
+}
+
+TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
+    const std::string good = Write("good.jpg", "2010:03:17 10:00:00");
+    const std::string folderNamedPhoto = MakeFolder("folder.jpg");
+    const std::string vanished = Path("vanished.jpg");
+    ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0644), 0);
+    const std::string notUtf8 = Write("caf\xe9.jpg", "x");
+    const std::uint64_t fiveGiB = 5ull << 30;
+    const std::string huge = WriteSparse("huge.mov", fiveGiB, 'v');
+    m_host.Sources = {good, folderNamedPhoto, vanished, Path("pipe.jpg"), notUtf8, huge};
+
+    EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+    const std::vector<ExifData> records = m_state.JobRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].FileName, good);
+    EXPECT_EQ(records[0].DateText, "2010:03:17 10:00:00");
+    EXPECT_EQ(records[1].FileName, notUtf8);
+    EXPECT_EQ(records[2].FileSize, fiveGiB);
+    EXPECT_TRUE(records[2].IsVideo);
+    EXPECT_EQ(m_host.CopiedPaths(), (std::vector<std::string>{notUtf8, good, huge}));
+}
+
+TEST_F(SortJobTest, SmartSortingOptionIsReadForEachFile) {
+    const std::string undated = Write("undated.jpg", "no date");
+    m_host.Sources = {undated};
+    m_settings.Update([](SettingsValues& v) { v.UndefFileBox = false; });
+    Run();
+    EXPECT_FALSE(m_state.JobRecords().at(0).HasDate);
+
+    m_settings.Update([](SettingsValues& v) { v.UndefFileBox = true; });
+    m_host.Sources = {undated};
+    Run();
+    EXPECT_TRUE(m_state.JobRecords().at(0).HasDate);
+    EXPECT_EQ(m_state.JobRecords().at(0).DateText.size(), 19u);
+}
+
+}  // namespace
+}  // namespace tessavo

@@ -1,0 +1,81 @@
+#include "core/TestTree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tessavo::test {
+
+void TestTree::SetUp() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessavo-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+}
+
+void TestTree::TearDown() {
+    std::error_code ignored;
+    // Permissions changed by a test must not keep the tree from being removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_root, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string TestTree::Path(const std::string& relative) const {
+    return m_root + "/" + relative;
+}
+
+std::string TestTree::Write(const std::string& relative, const std::string& content) {
+    const std::string path = Path(relative);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    EXPECT_TRUE(out.good()) << path;
+    return path;
+}
+
+std::string TestTree::WriteSparse(const std::string& relative, std::uint64_t size, char last) {
+    const std::string path = Path(relative);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, &last, 1, static_cast<off_t>(size - 1)), 1);
+    ::close(fd);
+    return path;
+}
+
+std::string TestTree::MakeFolder(const std::string& relative) {
+    const std::string path = Path(relative);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void TestTree::SetTimes(const std::string& path, std::int64_t access, std::int64_t modification) {
+    const timespec times[2] = {{static_cast<time_t>(access), 0},
+                               {static_cast<time_t>(modification), 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string TestTree::Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string HeadWithDate(std::size_t size, std::size_t offset, const std::string& date) {
+    std::string bytes(size, 'x');
+    bytes.replace(offset, date.size(), date);
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace tessavo::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessavo::test {
+
+/// A fresh temporary folder for one test, removed afterwards.
+class TestTree : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// The full path of `relative` inside the tree.
+    std::string Path(const std::string& relative) const;
+    /// Writes `content` to `relative`, creating its folders; returns the full path.
+    std::string Write(const std::string& relative, const std::string& content);
+    /// Makes a sparse file of `size` bytes ending in `last`; returns the full path.
+    std::string WriteSparse(const std::string& relative, std::uint64_t size, char last);
+    /// Creates the folder `relative` with its parents; returns the full path.
+    std::string MakeFolder(const std::string& relative);
+    /// Sets the access and modification times of `path` (seconds since the epoch).
+    static void SetTimes(const std::string& path, std::int64_t access, std::int64_t modification);
+    /// The content of the file `path`.
+    static std::string Read(const std::string& path);
+
+    std::string m_root;
+};
+
+/// Bytes of `size` with the date text `date` at `offset` (filler elsewhere).
+std::string HeadWithDate(std::size_t size, std::size_t offset, const std::string& date);
+
+}  // namespace tessavo::test
