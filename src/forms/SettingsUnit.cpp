@@ -1,0 +1,16 @@
+#include "forms/SettingsUnit.h"
+
+namespace tessavo {
+
+TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("SettingsForm");
+    setWindowTitle(QStringLiteral("Настройки"));
+    setFixedSize(354, 659);
+    FormCreate();
+}
+
+void TSettingsForm::FormCreate() {
+    // The level editor, the month-name tables and the examples come with the dialog's controls.
+}
+
+}  // namespace tessavo
