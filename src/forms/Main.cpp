@@ -47,6 +47,9 @@ namespace {
 constexpr int ClientWidth = 614;
 constexpr int ClientHeight = 464;
 constexpr int SourceItemHeight = 15;
+// The controls' text size: what 8 points are at 96 dots per inch, so that the captions fit the
+// controls' fixed sizes.
+constexpr int ControlTextPixels = 11;
 
 QString FromBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -108,6 +111,36 @@ public:
     }
 };
 
+/// The font of the placeholder lines: 15 pixels high, or smaller where the desktop's font is so
+/// wide that the lines, whose leading blanks centre them, would not fit `width`.
+QFont PlaceholderFont(QFont font, int width) {
+    for (int pixels = 15;; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const std::string& line : TMainForm::PlaceholderLines()) {
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line)));
+        }
+        if (widest + 8 <= width || pixels <= 9) {
+            return font;
+        }
+    }
+}
+
+/// Makes the caption of `button` fit its fixed width, shrinking its font where the desktop's
+/// font (or a translation) is too wide for it.
+void FitCaption(QPushButton* button, int basePixels) {
+    QFont font = button->font();
+    for (int pixels = basePixels;; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(button->text()) + 8 <= button->width() ||
+            pixels <= 8) {
+            break;
+        }
+    }
+    button->setFont(font);
+}
+
 std::vector<std::string> LocalPaths(const QMimeData* mime) {
     std::vector<std::string> paths;
     if (mime == nullptr || !mime->hasUrls()) {
@@ -167,6 +200,9 @@ void TMainForm::CreateControls() {
     auto* client = new QWidget(this);
     client->setObjectName("Client");
     client->setFixedSize(ClientWidth, ClientHeight);
+    QFont controlFont = client->font();
+    controlFont.setPixelSize(ControlTextPixels);
+    client->setFont(controlFont);
     setCentralWidget(client);
     client->installEventFilter(this);
 
@@ -203,9 +239,7 @@ void TMainForm::CreateControls() {
     listColours.setColor(QPalette::Base, Qt::white);
     listColours.setColor(QPalette::Text, Qt::black);
     UserFiles->setPalette(listColours);
-    QFont placeholderFont = UserFiles->font();
-    placeholderFont.setPixelSize(15);
-    UserFiles->setFont(placeholderFont);
+    UserFiles->setFont(PlaceholderFont(UserFiles->font(), 610 - 2 * UserFiles->frameWidth()));
     UserFiles->installEventFilter(this);
     UserFiles->viewport()->installEventFilter(this);
     connect(UserFiles, &QListView::doubleClicked, this, [this] { UserFilesDblClick(); });
@@ -259,34 +293,30 @@ void TMainForm::CreateControls() {
     connect(Process, &QPushButton::clicked, this, [this] { ProcessClick(); });
     place(Process, 420, 394, 193, 25, Qt::RightEdge | Qt::BottomEdge);
 
-    // Status bars keep their texts short of their width: a long path must not widen them.
-    auto panel = [](QStatusBar* bar, const char* name, int width) {
+    // The panels of the two status bars sit at fixed places (the last one reaches the bar's
+    // end), outside the bar's own layout, so that a long text never moves or widens them.
+    auto panel = [](QStatusBar* bar, const char* name, int x, int width) {
         auto* label = new QLabel(bar);
         label->setObjectName(name);
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (width > 0) {
-            label->setFixedWidth(width);
-            bar->addWidget(label);
-        } else {
-            bar->addWidget(label, 1);
-        }
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        label->setIndent(3);
+        label->setGeometry(x, 1, width, bar->height() - 1);
         return label;
     };
     const Qt::Edges bottomRow = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
     InfoBar = new QStatusBar(client);
     InfoBar->setObjectName("InfoBar");
     InfoBar->setSizeGripEnabled(false);
-    InfoPanel = panel(InfoBar, "Panel0", 0);
     place(InfoBar, 0, 425, 614, 19, bottomRow);
+    InfoPanel = panel(InfoBar, "Panel0", 0, 614);
 
     StatusBar = new QStatusBar(client);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
-    StatusPanels[0] = panel(StatusBar, "Panel0", 100);
-    StatusPanels[1] = panel(StatusBar, "Panel1", 160);
-    StatusPanels[2] = panel(StatusBar, "Panel2", 0);
     place(StatusBar, 0, 444, 614, 20, bottomRow);
+    StatusPanels[0] = panel(StatusBar, "Panel0", 0, 100);
+    StatusPanels[1] = panel(StatusBar, "Panel1", 100, 160);
+    StatusPanels[2] = panel(StatusBar, "Panel2", 260, 614 - 260);
 
     Progress = new QProgressBar(StatusBar);
     Progress->setObjectName("Progress");
@@ -295,6 +325,13 @@ void TMainForm::CreateControls() {
     Progress->setValue(0);
     Progress->setGeometry(264, 0, 346, 20);
     Progress->raise();
+    FitCaptions();
+}
+
+void TMainForm::FitCaptions() {
+    for (QPushButton* button : {ClearList, StopProcessButton, Process}) {
+        FitCaption(button, ControlTextPixels);
+    }
 }
 
 void TMainForm::CreateMenu() {
@@ -881,6 +918,7 @@ void TMainForm::ApplyLanguage() {
         control->setToolTip(TranslateText(control->toolTip()));
     }
     TranslateComboBox(SourcesFileType);
+    FitCaptions();
 
     if (m_aboutForm != nullptr) {
         m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));

@@ -212,6 +212,7 @@ private:
     void CreateControls();
     void CreateMenu();
     void ApplyAnchors();
+    void FitCaptions();
     void ShowLatestProgress();
     void DisplayProgress(const ProgressReport& report);
     void UserFilesMouseMove(const QPoint& position);
