@@ -18,6 +18,8 @@
 #include "language/Translate.h"
 #include "platform/StandardPaths.h"
 #include "settings/Settings.h"
+#include "specialdates/EventList.h"
+#include "specialdates/EventsFile.h"
 
 namespace tessavo {
 namespace {
@@ -38,6 +40,7 @@ constexpr const char* UsageText =
     "  --settings FILE    read the options from FILE instead of settings.ini\n"
     "  --events FILE      read the special dates from FILE instead of events.list\n"
     "  --langs FILE       read the translations from FILE instead of langs.ini\n"
+    "  --dry-run          print SOURCE -> DESTINATION for every file and change nothing\n"
     "  --quiet            no progress line\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
@@ -51,6 +54,7 @@ struct CliOptions {
     bool HasResult = false;
     int Filter = AllMediaTypes;
     bool Quiet = false;
+    bool DryRun = false;
     std::string SettingsFile;
     std::string EventsFile;
     std::string LangsFile;
@@ -80,6 +84,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
         }
         if (arg == "--quiet" || arg == "-q") {
             options.Quiet = true;
+            continue;
+        }
+        if (arg == "--dry-run" || arg == "-n") {
+            options.DryRun = true;
             continue;
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
@@ -187,6 +195,40 @@ public:
     void ClearSourceList() override {}
     void OpenResultDirectory(const std::string&) override {}
 
+    void ReportPlacement(const ExifData& record, PlacementKind kind,
+                         const std::string& destination, const std::string& error) override {
+        const char* note = "";
+        switch (kind) {
+            case PlacementKind::Copied:
+                break;
+            case PlacementKind::AlreadyThere:
+                note = " (already in place)";
+                break;
+            case PlacementKind::OwnDestination:
+                note = " (is its own destination: left alone)";
+                break;
+            case PlacementKind::Duplicate:
+                break;
+            case PlacementKind::Failed:
+                EndProgressLine();
+                std::fprintf(stderr, "tessavo-cli: not copied: %s -> %s: %s\n",
+                             record.FileName.c_str(), destination.c_str(), error.c_str());
+                return;
+        }
+        if (!m_dryRun) {
+            return;
+        }
+        EndProgressLine();
+        if (kind == PlacementKind::Duplicate) {
+            std::printf("%s -> (duplicate of %s: not copied)\n", record.FileName.c_str(),
+                        destination.c_str());
+        } else {
+            std::printf("%s -> %s%s\n", record.FileName.c_str(), destination.c_str(), note);
+        }
+    }
+
+    void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+
     void EndProgressLine() {
         if (m_lineShown) {
             std::fputs("\r\033[K", stderr);
@@ -201,6 +243,7 @@ private:
     std::string m_searching;
     std::chrono::steady_clock::time_point m_lastDrawn{};
     bool m_lineShown = false;
+    bool m_dryRun = false;
 };
 
 int Main(int argc, char** argv) {
@@ -218,9 +261,17 @@ int Main(int argc, char** argv) {
     const std::string result = options.HasResult ? options.Result : platform::DocumentsFolder();
     const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(std::move(sources), result, showProgress, translator);
+    host.SetDryRun(options.DryRun);
+
+    // A missing or unreadable events.list means no special dates; the command line never
+    // writes it.
+    const EventList specialDates(
+        LoadEvents(options.EventsFile.empty() ? DefaultEventsPath() : options.EventsFile));
 
     JobState state;
     Tessavo job(state, host, settings, translator);
+    job.SetDryRun(options.DryRun);
+    job.SetSpecialDates(&specialDates);
     job.Execute();
     host.EndProgressLine();
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ExifData.h"
+
 namespace tessavo {
 
 /// What a sort job shows the user, so that a front end can show each kind its own way.
@@ -15,6 +17,20 @@ enum class MessageKind {
     Summary,
     /// The job ended on an unexpected error.
     Error,
+};
+
+/// What happened to one distinct file of a job.
+enum class PlacementKind {
+    /// Copied (in a dry run: would be copied) to its destination.
+    Copied,
+    /// A byte-identical file is already at the destination: nothing copied.
+    AlreadyThere,
+    /// The source is its own destination (the result directory holds it): left alone.
+    OwnDestination,
+    /// The copy, or its companion's, failed; the source was kept.
+    Failed,
+    /// Byte-identical to a file listed before it, which is copied instead: nothing done.
+    Duplicate,
 };
 
 /// The front end of a sort job: the main window or the command line. A job reaches the user and
@@ -47,6 +63,14 @@ public:
 
     /// Opens the result directory (as typed) in the desktop's file browser.
     virtual void OpenResultDirectory(const std::string& directory) = 0;
+
+    /// Tells where one distinct file went (or, in a dry run, would go), or why it could not be
+    /// copied. `destination` is the full path (for a Duplicate, the path of the listed file it
+    /// duplicates); `error` is empty unless the copy failed.
+    virtual void ReportPlacement(const ExifData& record, PlacementKind kind,
+                                 const std::string& destination, const std::string& error) {
+        (void)record, (void)kind, (void)destination, (void)error;
+    }
 };
 
 }  // namespace tessavo

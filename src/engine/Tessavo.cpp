@@ -11,6 +11,7 @@
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
 #include "engine/MediaKinds.h"
+#include "engine/Placement.h"
 #include "language/Translate.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
@@ -125,7 +126,7 @@ void Tessavo::Run() {
             MessageKind::StartCheck);
         return;
     }
-    if (!platform::Exists(resultDirectory)) {
+    if (!m_dryRun && !platform::Exists(resultDirectory)) {
         platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
     }
     m_state.ClearJobRecords();
@@ -174,34 +175,42 @@ void Tessavo::Run() {
         return contents.Compare(a, b) < 0;
     };
     std::set<std::size_t, decltype(less)> distinct(less);
+    std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // (dropped, kept)
     for (std::size_t i = 0; i < records.size(); ++i) {
-        distinct.insert(i);
+        if (const auto [kept, inserted] = distinct.insert(i); !inserted) {
+            duplicates.emplace_back(i, *kept);
+        }
     }
     if (StopNow()) {
         return;
     }
     m_state.ComparisonEstimate = 0;
     m_state.ComparisonCount = 0;
+    for (const auto& [dropped, kept] : duplicates) {
+        m_host.ReportPlacement(records[dropped], PlacementKind::Duplicate, records[kept].FileName,
+                               {});
+    }
     m_host.ClearSourceList();
 
     // Copy phase, in the set's order: ascending size, equal sizes in content order.
     const std::string copied = Message("скопировано");
+    Placement placement(m_settings, m_specialDates, m_dryRun);
     const auto total = static_cast<int>(distinct.size());
     int k = 0;
     for (const std::size_t index : distinct) {
         if (StopNow()) {
             return;
         }
-        PlaceAndCopy(records[index]);
+        PlaceAndCopy(placement, records[index]);
         m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);
     }
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 
-    const int duplicates =
-        static_cast<int>(records.size() - distinct.size()) + m_state.DuplicatesAtTarget.load();
-    std::string summary = Message("Обработка завершена, найдено") + " " +
-                          std::to_string(duplicates) + " " + Message("дубликатов.");
+    const int found =
+        static_cast<int>(duplicates.size()) + m_state.DuplicatesAtTarget.load();
+    std::string summary = Message("Обработка завершена, найдено") + " " + std::to_string(found) +
+                          " " + Message("дубликатов.");
     if (const int failed = m_failedCopies.load(); failed > 0) {
         summary += "\n" + Message("Не удалось скопировать файлов:") + " " + std::to_string(failed);
     }
@@ -209,9 +218,16 @@ void Tessavo::Run() {
     m_host.OpenResultDirectory(m_host.ResultDirectory());
 }
 
-void Tessavo::PlaceAndCopy(ExifData /*record*/) {
-    // Placement and copying of one record come with their own change; until then the job
-    // visits every distinct file and reports its counts.
+void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {
+    // The result directory is read for every file, as the user may change it meanwhile.
+    const std::string resultDirectory = Trimmed(m_host.ResultDirectory());
+    const PlacementResult result = placement.PlaceAndCopy(record, resultDirectory);
+    if (result.Kind == PlacementKind::AlreadyThere) {
+        ++m_state.DuplicatesAtTarget;
+    } else if (result.Kind == PlacementKind::Failed) {
+        ++m_failedCopies;
+    }
+    m_host.ReportPlacement(record, result.Kind, result.Destination, result.Error);
 }
 
 }  // namespace tessavo

@@ -12,6 +12,8 @@
 
 namespace tessavo {
 
+class EventList;
+class Placement;
 class Settings;
 class Translate;
 namespace platform {
@@ -58,6 +60,12 @@ public:
     /// Waits for the job's thread, if it was started.
     ~Tessavo();
 
+    /// The special dates that placement looks up (none when not set). Must outlive the job.
+    void SetSpecialDates(const EventList* specialDates) { m_specialDates = specialDates; }
+    /// In a dry run nothing is created, copied or deleted; the host hears where each file
+    /// would go.
+    void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+
     /// Runs Execute on a new thread.
     void Start();
     /// Waits until the thread started by Start has returned from Execute.
@@ -74,7 +82,7 @@ public:
 
 private:
     void Run();
-    void PlaceAndCopy(ExifData record);
+    void PlaceAndCopy(Placement& placement, const ExifData& record);
     std::string Message(std::string_view russian) const;
     bool StopNow();
 
@@ -82,6 +90,8 @@ private:
     SortHost& m_host;
     const Settings& m_settings;
     std::shared_ptr<const Translate> m_translator;
+    const EventList* m_specialDates = nullptr;
+    bool m_dryRun = false;
     std::thread m_thread;
     std::atomic<bool> m_finished{false};
     std::atomic<Outcome> m_outcome{Outcome::None};

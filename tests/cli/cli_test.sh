@@ -42,10 +42,10 @@ check "whole library: summary on stdout" "Обработка завершена,
 check "whole library: quiet stderr" "" "$err"
 [[ -d "$tmp/out" ]] && check "result folder created" yes yes || check "result folder created" yes no
 
-run --quiet --result "$tmp/out" --type videos "$lib"
+run --quiet --result "$tmp/out-videos" --type videos "$lib"
 check "videos only" "Обработка завершена, найдено 0 дубликатов." "$out"
 
-run --quiet --result="$tmp/out" "$lib/Holiday.2010" "$lib/DCIM/100CANON/IMG_0001.JPG" "$lib/notes.txt"
+run --quiet --result="$tmp/out-named" "$lib/Holiday.2010" "$lib/DCIM/100CANON/IMG_0001.JPG" "$lib/notes.txt"
 check "dotted folder is scanned, named photo taken: status" 0 "$status"
 check "dotted folder is scanned, named photo taken" "Обработка завершена, найдено 1 дубликатов." "$out"
 

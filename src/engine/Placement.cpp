@@ -1,0 +1,310 @@
+#include "engine/Placement.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include <QString>
+
+#include "engine/CaptureDate.h"
+#include "engine/FileCompare.h"
+#include "naming/Naming.h"
+#include "platform/FileSystem.h"
+
+namespace tessavo {
+namespace {
+
+// Candidates tried for one file before giving up on it.
+constexpr int MaxCandidates = 100000;
+
+/// Appends the components of `text` to `components`, splitting at '/' and '\' and dropping
+/// empty, "." and ".." components.
+void AppendComponents(std::string_view text, std::vector<std::string>& components) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view part = text.substr(start, end - start);
+        if (!part.empty() && part != "." && part != "..") {
+            components.emplace_back(part);
+        }
+        start = end + 1;
+    }
+}
+
+bool IsValidUtf8(const std::string& text) {
+    const QString decoded = QString::fromUtf8(text);
+    return decoded.toUtf8() == QByteArray::fromStdString(text);
+}
+
+/// Reads a decimal integer that fills `text` whole (an optional sign, then digits).
+bool ParseWholeInteger(std::string_view text, long long& value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '+') {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string NumberedName(std::string_view stem, long long number, std::string_view extension) {
+    std::string name(stem);
+    name += '_';
+    name += std::to_string(number);
+    name.append(extension);
+    return name;
+}
+
+std::string ReverseText(std::string_view text) {
+    return std::string(text.rbegin(), text.rend());
+}
+
+std::string NextFreeName(std::string_view path) {
+    const std::string_view folder = platform::FolderPart(path);
+    const std::string_view name = platform::FileNamePart(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
+    std::string_view stem = name.substr(0, name.size() - extension.size());
+
+    long long number = 1;
+    if (const std::size_t underscore = stem.rfind('_'); underscore != std::string_view::npos) {
+        long long counter = 0;
+        if (ParseWholeInteger(stem.substr(underscore + 1), counter) &&
+            counter < std::numeric_limits<long long>::max()) {
+            number = counter + 1;
+            stem = stem.substr(0, underscore);
+        }
+    }
+    std::string result(folder);
+    result += NumberedName(stem, number, extension);
+    return result;
+}
+
+std::string TargetPath::Relative() const {
+    std::string path;
+    for (const std::string& folder : Folders) {
+        path += folder;
+        path += '/';
+    }
+    return path + FileName;
+}
+
+TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
+                           const SettingsValues& options) {
+    TargetPath target;
+    target.FileName = std::string(platform::FileNamePart(record.FileName));
+    const std::string& date =
+        record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
+    if (date.empty()) {
+        AppendComponents(options.UndefFileEdit, target.Folders);
+        return target;
+    }
+    if (record.IsVideo && options.VideoWithPhotoCheckBox) {
+        AppendComponents(options.VideoPathEdit, target.Folders);
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(date.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    AppendComponents(BuildLevelPath(options, year, month, day), target.Folders);
+    record.Year = year;
+    record.Month = month;
+    record.Day = day;
+    // A name that is not valid UTF-8 gives no folder.
+    if (const auto name = FindSpecialDate(specialDates, day, month, year);
+        name && IsValidUtf8(*name)) {
+        AppendComponents(*name, target.Folders);
+    }
+    return target;
+}
+
+Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
+    : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
+
+PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
+    const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+    const auto dates = m_specialDates ? m_specialDates->Snapshot()
+                                      : std::make_shared<const std::vector<Event>>();
+    TargetPath target = BuildTargetPath(record, *dates, *options);
+    if (options->RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
+        // The new name may hold separators of its own; they make folders, never climb.
+        std::vector<std::string> renamed;
+        AppendComponents(BuildNewFileName(*options, target.FileName, record.Year, record.Month,
+                                          record.Day),
+                         renamed);
+        if (!renamed.empty()) {
+            target.FileName = renamed.back();
+            renamed.pop_back();
+            target.Folders.insert(target.Folders.end(), renamed.begin(), renamed.end());
+        }
+    }
+    PlacementResult result;
+    if (resultDirectory.empty()) {
+        result.Destination = target.Relative();
+        result.Error = "no result directory";
+        return result;
+    }
+    std::string folder = resultDirectory;
+    for (const std::string& component : target.Folders) {
+        folder = platform::JoinPath(folder, component);
+    }
+    if (!EnsureFolder(folder, &result.Error)) {
+        result.Destination = platform::JoinPath(folder, target.FileName);
+        return result;
+    }
+    return CopyWithCollisions(record, *options, platform::JoinPath(folder, target.FileName));
+}
+
+bool Placement::EnsureFolder(const std::string& folder, std::string* error) {
+    if (m_dryRun || m_folders.contains(folder)) {
+        return true;
+    }
+    if (!platform::CreateDirectories(folder, error)) {
+        return false;
+    }
+    platform::RemoveStaleTemporaries(folder);
+    m_folders.insert(folder);
+    return true;
+}
+
+bool Placement::NameInUse(const std::string& path) const {
+    return platform::Exists(path) || (m_dryRun && m_planned.contains(path));
+}
+
+PlacementResult Placement::CopyWithCollisions(const ExifData& record,
+                                              const SettingsValues& options, std::string target) {
+    const std::optional<platform::FileIdentity> source = platform::IdentityOf(record.FileName);
+    const bool hasCompanion = !record.ThumbFileName.empty();
+    const std::optional<platform::FileIdentity> companion =
+        hasCompanion ? platform::IdentityOf(record.ThumbFileName) : std::nullopt;
+    const platform::CopyOptions copyOptions{.FlushToDisk = options.DeleteOriginalFile};
+    auto plannedOnly = [&](const std::string& path) {
+        return m_dryRun && m_planned.contains(path);
+    };
+
+    PlacementResult result;
+    for (int attempt = 0; attempt < MaxCandidates; ++attempt) {
+        std::string companionTarget;
+        if (hasCompanion) {
+            companionTarget = ChangeExtension(target, CompanionExtension);
+            if (companionTarget.empty()) {
+                companionTarget = target + std::string(CompanionExtension);
+            }
+        }
+        result = PlacementResult{};
+        result.Destination = target;
+
+        if (NameInUse(target)) {
+            const std::optional<platform::FileIdentity> there = platform::IdentityOf(target);
+            if (there && source && there->SameFileAs(*source)) {
+                result.Kind = PlacementKind::OwnDestination;
+                return result;
+            }
+            if (!there || plannedOnly(target) ||
+                CompareFileContents(record.FileName, target) != 0) {
+                target = NextFreeName(target);  // a different file holds this name
+                continue;
+            }
+            result.Kind = PlacementKind::AlreadyThere;
+            if (source) {
+                DeleteOriginal(record.FileName, target, *source, options);
+            }
+            if (companion) {
+                DeleteOriginal(record.ThumbFileName, companionTarget, *companion, options);
+            }
+            return result;
+        }
+
+        // The name is free. Its companion's name must be free as well, or hold the same bytes:
+        // a different file there is never overwritten, the pair moves on to the next name.
+        bool companionInPlace = false;
+        if (hasCompanion && NameInUse(companionTarget)) {
+            companionInPlace = platform::IdentityOf(companionTarget) && !plannedOnly(companionTarget) &&
+                               CompareFileContents(record.ThumbFileName, companionTarget) == 0;
+            if (!companionInPlace) {
+                target = NextFreeName(target);
+                continue;
+            }
+        }
+
+        if (m_dryRun) {
+            m_planned.insert(target);
+            if (hasCompanion) {
+                m_planned.insert(companionTarget);
+            }
+            result.Kind = PlacementKind::Copied;
+            return result;
+        }
+
+        platform::FileIdentity copied;
+        const platform::CopyStatus status =
+            platform::CopyNoReplace(record.FileName, target, copyOptions, &result.Error, &copied);
+        if (status == platform::CopyStatus::NameTaken) {
+            continue;  // something took the name meanwhile: look at it again
+        }
+        if (status == platform::CopyStatus::Failed) {
+            result.Kind = PlacementKind::Failed;
+            return result;
+        }
+        result.Kind = PlacementKind::Copied;
+        DeleteOriginal(record.FileName, target, copied, options);
+        if (!hasCompanion) {
+            return result;
+        }
+        platform::FileIdentity companionCopied;
+        if (companionInPlace) {
+            if (companion) {
+                DeleteOriginal(record.ThumbFileName, companionTarget, *companion, options);
+            }
+            return result;
+        }
+        std::string companionError;
+        const platform::CopyStatus companionStatus = platform::CopyNoReplace(
+            record.ThumbFileName, companionTarget, copyOptions, &companionError, &companionCopied);
+        if (companionStatus != platform::CopyStatus::Copied) {
+            // The file is in place; its companion stays at its source, and the job says so.
+            result.Kind = PlacementKind::Failed;
+            result.Error = companionStatus == platform::CopyStatus::NameTaken
+                               ? companionTarget + ": the name was taken meanwhile"
+                               : companionError;
+            return result;
+        }
+        DeleteOriginal(record.ThumbFileName, companionTarget, companionCopied, options);
+        return result;
+    }
+    result.Kind = PlacementKind::Failed;
+    result.Error = target + ": no free name";
+    return result;
+}
+
+void Placement::DeleteOriginal(const std::string& source, const std::string& written,
+                               const platform::FileIdentity& seen,
+                               const SettingsValues& options) {
+    if (!options.DeleteOriginalFile || m_dryRun) {
+        return;
+    }
+    const std::optional<platform::FileIdentity> now = platform::IdentityOf(source);
+    const std::optional<platform::FileIdentity> there = platform::IdentityOf(written);
+    if (!now || !there || !now->Unchanged(seen) || there->SameFileAs(*now)) {
+        return;
+    }
+    if (CompareFileContents(source, written) != 0) {
+        return;
+    }
+    // The copy must be on disk before its source goes, and the source must still be the file
+    // that was copied.
+    if (!platform::FlushFile(written)) {
+        return;
+    }
+    const std::optional<platform::FileIdentity> last = platform::IdentityOf(source);
+    if (last && last->Unchanged(seen)) {
+        platform::RemoveFile(source);
+    }
+}
+
+}  // namespace tessavo

@@ -1,0 +1,94 @@
+#pragma once
+
+// Where each distinct file of a job goes below the result directory, and its safe copy there.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/ExifData.h"
+#include "engine/SortHost.h"
+#include "platform/SafeCopy.h"
+#include "settings/Settings.h"
+#include "specialdates/Event.h"
+#include "specialdates/EventList.h"
+
+namespace tessavo {
+
+/// `stem`, an underscore, `number` in decimal, then `extension`.
+std::string NumberedName(std::string_view stem, long long number, std::string_view extension);
+
+/// `text` with its bytes in reverse order.
+std::string ReverseText(std::string_view text);
+
+/// The next candidate after a collision on `path`: the name of its last component numbered. When
+/// the text after the last underscore of the name (before its extension) is a number, that
+/// number grows by one (IMG_1.JPG gives IMG_2.JPG, DSC_0042.JPG gives DSC_43.JPG); otherwise the
+/// name is kept whole and gets "_1" (IMG.JPG gives IMG_1.JPG, my_photo.jpg gives my_photo_1.jpg,
+/// scan gives scan_1). The folder part never changes. Every result differs from its input and the
+/// numbers grow, so repeated calls reach a free name.
+std::string NextFreeName(std::string_view path);
+
+/// Where a record goes, relative to the result directory: its folders, top first, and its name.
+/// No component is empty, "." or "..", so the path never leaves the result directory.
+struct TargetPath {
+    std::vector<std::string> Folders;
+    std::string FileName;
+
+    /// The folders and the name joined with '/'.
+    std::string Relative() const;
+};
+
+/// The place of a record below the result directory: an undated record goes into the folder for
+/// undated files; a dated one below the video folder (for a video, when that option is on), the
+/// expanded levels of its date and the folder of the first special date that falls on it. Fills
+/// the record's Year, Month and Day from its date. A separator ('/' or '\') inside a folder name,
+/// a level or a special-date name makes further folder levels; "." and ".." never climb.
+TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
+                           const SettingsValues& options);
+
+struct PlacementResult {
+    PlacementKind Kind = PlacementKind::Failed;
+    /// The destination path (for Failed, the one attempted).
+    std::string Destination;
+    /// Why it failed.
+    std::string Error;
+};
+
+/// Places and copies the records of one job. Reads its options from the settings object and the
+/// special dates for every record, so changes made while the job runs apply to the next file.
+class Placement {
+public:
+    /// In a dry run nothing is created, copied or deleted; the results say what would happen.
+    Placement(const Settings& settings, const EventList* specialDates, bool dryRun);
+
+    /// Places and copies one record below `resultDirectory`: builds its destination (renamed by
+    /// the rename expression when that option is on and the record has a full date), creates
+    /// the folders, copies the file and its companion under the first name free for both (or
+    /// recognises an identical file already there), and deletes the sources when asked, only
+    /// after the copy is verified byte-identical and flushed, and only when the source has not
+    /// changed since it was copied.
+    PlacementResult PlaceAndCopy(ExifData record, const std::string& resultDirectory);
+
+private:
+    PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
+                                       std::string target);
+    /// Deletes `source` when deletion is on and `written` holds the same bytes, and the source is
+    /// still the file `seen` describes and is not `written` itself.
+    void DeleteOriginal(const std::string& source, const std::string& written,
+                        const platform::FileIdentity& seen, const SettingsValues& options);
+    bool EnsureFolder(const std::string& folder, std::string* error);
+    bool NameInUse(const std::string& path) const;
+
+    const Settings& m_settings;
+    const EventList* m_specialDates;
+    bool m_dryRun;
+    /// Folders known to exist, so that each is created (and checked) once per job.
+    std::unordered_set<std::string> m_folders;
+    /// In a dry run, the names that earlier records would take.
+    std::unordered_set<std::string> m_planned;
+};
+
+}  // namespace tessavo

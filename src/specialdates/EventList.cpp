@@ -1,0 +1,32 @@
+#include "specialdates/EventList.h"
+
+namespace tessavo {
+
+EventList::EventList() : m_events(std::make_shared<const std::vector<Event>>()) {}
+
+EventList::EventList(std::vector<Event> events)
+    : m_events(std::make_shared<const std::vector<Event>>(std::move(events))) {}
+
+std::shared_ptr<const std::vector<Event>> EventList::Snapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+void EventList::Update(const std::function<void(std::vector<Event>&)>& edit) {
+    std::lock_guard lock(m_mutex);
+    auto changed = std::make_shared<std::vector<Event>>(*m_events);
+    edit(*changed);
+    m_events = std::move(changed);
+}
+
+void EventList::Assign(std::vector<Event> events) {
+    auto replaced = std::make_shared<const std::vector<Event>>(std::move(events));
+    std::lock_guard lock(m_mutex);
+    m_events = std::move(replaced);
+}
+
+std::optional<std::string> FindSpecialDate(const EventList& events, int day, int month, int year) {
+    return FindSpecialDate(*events.Snapshot(), day, month, year);
+}
+
+}  // namespace tessavo

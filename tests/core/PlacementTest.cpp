@@ -1,0 +1,359 @@
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "core/TestTree.h"
+#include "engine/CaptureDate.h"
+#include "engine/Placement.h"
+#include "engine/Tessavo.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderScan.h"
+
+namespace tessavo {
+namespace {
+
+using test::HeadWithDate;
+
+TEST(NextFreeName, NumbersTheLastComponentOnly) {
+    struct Case {
+        const char* path;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"/r/IMG.JPG", "/r/IMG_1.JPG"},
+        {"/r/IMG_1.JPG", "/r/IMG_2.JPG"},
+        {"/r/IMG_0001_2.JPG", "/r/IMG_0001_3.JPG"},
+        {"/r/DSC_0042.JPG", "/r/DSC_43.JPG"},
+        {"/r/my_photo.jpg", "/r/my_photo_1.jpg"},
+        {"/r/a_b.c.jpg", "/r/a_b.c_1.jpg"},
+        {"/r/scan", "/r/scan_1"},
+        {"/r/scan_1", "/r/scan_2"},
+        {"/r/IMG_.JPG", "/r/IMG__1.JPG"},
+        {"/r/x_-1.jpg", "/r/x_0.jpg"},
+        {"/r/x_99999999999999999999.jpg", "/r/x_99999999999999999999_1.jpg"},
+        {"/r/2012-05-04.JPG", "/r/2012-05-04_1.JPG"},
+        {"/my_dir.v2/IMG.JPG", "/my_dir.v2/IMG_1.JPG"},
+        {"/r/.jpg", "/r/_1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NextFreeName(c.path), c.next);
+    }
+    EXPECT_EQ(ReverseText("abc"), "cba");
+    EXPECT_EQ(NumberedName("IMG", 7, ".JPG"), "IMG_7.JPG");
+}
+
+TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
+    const std::vector<Event> dates = {
+        Event("Anna", 15, 3, 1980, true),
+        Event("Boris", 15, 3, 2012, false),
+        Event("Новый год", 1, 1, 2000, true),
+        Event("../../escape", 2, 2, 2000, true),
+        Event("bad\xff", 3, 3, 2000, true),
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        bool video;
+        const char* date;
+        std::vector<std::string> levels;
+        bool videoFolder;
+        const char* expected;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"dated photo", "/in/IMG_0001.JPG", false, "2012:05:04 21:49:19", {"$YYYY", "$MM"}, true,
+         "2012/05/IMG_0001.JPG", 2012, 5, 4},
+        {"dated video with its folder", "/in/MVI_0001.AVI", true, "2012:05:04 21:49:19",
+         {"$YYYY", "$MM"}, true, "video/2012/05/MVI_0001.AVI", 2012, 5, 4},
+        {"dated video without", "/in/MVI_0001.AVI", true, "2012:05:04 21:49:19",
+         {"$YYYY", "$MM"}, false, "2012/05/MVI_0001.AVI", 2012, 5, 4},
+        {"undated photo", "/in/IMG_0002.JPG", false, "", {"$YYYY"}, true,
+         "unsorted/IMG_0002.JPG", 0, 0, 0},
+        {"undated video", "/in/MVI_0002.AVI", true, "", {"$YYYY"}, true,
+         "unsorted/MVI_0002.AVI", 0, 0, 0},
+        {"no levels", "/in/IMG.JPG", false, "2012:05:04 21:49:19", {}, true, "IMG.JPG", 2012, 5,
+         4},
+        {"periodic date in a later year", "/in/IMG.JPG", false, "2011:03:15 10:00:00",
+         {"$YYYY", "$MM"}, true, "2011/03/Anna/IMG.JPG", 2011, 3, 15},
+        {"periodic date before its year", "/in/IMG.JPG", false, "1979:03:15 10:00:00",
+         {"$YYYY"}, true, "1979/IMG.JPG", 1979, 3, 15},
+        {"two dates on one day: the first", "/in/IMG.JPG", false, "2012:03:15 10:00:00", {},
+         true, "Anna/IMG.JPG", 2012, 3, 15},
+        {"Cyrillic name", "/in/IMG.JPG", false, "2010:01:01 00:00:01", {}, true,
+         "Новый год/IMG.JPG", 2010, 1, 1},
+        {"a date name never climbs", "/in/IMG.JPG", false, "2010:02:02 00:00:00", {}, true,
+         "escape/IMG.JPG", 2010, 2, 2},
+        {"a name that is not UTF-8 gives no folder", "/in/IMG.JPG", false, "2010:03:03 00:00:00",
+         {}, true, "IMG.JPG", 2010, 3, 3},
+        {"levels never climb, empty ones vanish", "/in/IMG.JPG", false, "2010:04:04 00:00:00",
+         {"..", "$YYYY\\$MM", "", "$NAME", "./x"}, true, "2010/04/x/IMG.JPG", 2010, 4, 4},
+        {"month 00", "/in/IMG.JPG", false, "2010:00:17 00:00:00", {"$MM"}, true, "00/IMG.JPG",
+         2010, 0, 17},
+        {"month 13", "/in/IMG.JPG", false, "2010:13:17 00:00:00", {"$MM"}, true, "13/IMG.JPG",
+         2010, 13, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsValues options;
+        options.Levels = c.levels;
+        options.VideoWithPhotoCheckBox = c.videoFolder;
+        options.UndefFileEdit = "unsorted";
+        ExifData record;
+        record.FileName = c.file;
+        record.IsVideo = c.video;
+        record.DateText = record.PlacementDateText = c.date;
+        EXPECT_EQ(BuildTargetPath(record, dates, options).Relative(), c.expected);
+        EXPECT_EQ(record.Year, c.year);
+        EXPECT_EQ(record.Month, c.month);
+        EXPECT_EQ(record.Day, c.day);
+    }
+
+    SettingsValues climbing;
+    climbing.VideoPathEdit = "../../video";
+    climbing.UndefFileEdit = "..\\..\\lost";
+    ExifData video;
+    video.FileName = "/in/MVI.MOV";
+    video.IsVideo = true;
+    video.DateText = "2012:05:04 21:49:19";
+    EXPECT_EQ(BuildTargetPath(video, {}, climbing).Relative(), "video/MVI.MOV");
+    video.DateText.clear();
+    EXPECT_EQ(BuildTargetPath(video, {}, climbing).Relative(), "lost/MVI.MOV");
+}
+
+/// A tree with a source folder, a result folder and a placement over them.
+class PlacementTest : public test::TestTree {
+protected:
+    ExifData Record(const std::string& relative, const std::string& content, bool video = false) {
+        ExifData record;
+        record.FileName = Write(relative, content);
+        record.FileSize = content.size();
+        record.IsVideo = video;
+        record.ThumbFileName = ThumbnailFor(record.FileName);
+        AssignCaptureDate(record, false);
+        return record;
+    }
+
+    PlacementResult Place(const ExifData& record) {
+        Placement placement(m_settings, nullptr, false);
+        return placement.PlaceAndCopy(record, Path("result"));
+    }
+
+    void Configure(const std::function<void(SettingsValues&)>& edit) { m_settings.Update(edit); }
+
+    Settings m_settings{[] {
+        SettingsValues v;
+        v.Levels = {"$YYYY", "$MM"};
+        v.UndefFileEdit = "unsorted";
+        return v;
+    }()};
+};
+
+TEST_F(PlacementTest, CopiesIntoTheDateFoldersKeepingTheModificationTime) {
+    const ExifData photo = Record("in/IMG_0001.JPG", HeadWithDate(300, 6, "2012:05:04 21:49:19"));
+    SetTimes(photo.FileName, 1336160959, 1336160959);
+    const PlacementResult result = Place(photo);
+    EXPECT_EQ(result.Kind, PlacementKind::Copied);
+    EXPECT_EQ(result.Destination, Path("result/2012/05/IMG_0001.JPG"));
+    EXPECT_EQ(Read(result.Destination), Read(photo.FileName));
+    struct stat st {};
+    ASSERT_EQ(::stat(result.Destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1336160959);
+    EXPECT_TRUE(platform::Exists(photo.FileName));  // deletion is off
+}
+
+TEST_F(PlacementTest, RenamedFilesOfOneDayAreNumberedInTurn) {
+    Configure([](SettingsValues& v) {
+        v.RenameOriginalFile = true;
+        v.RenameExpression = "$YYYY-$MM-$DD";
+    });
+    const char* expected[] = {"2012-05-04.JPG", "2012-05-04_1.JPG", "2012-05-04_2.JPG"};
+    for (int i = 0; i < 3; ++i) {
+        const ExifData photo = Record("in/IMG_" + std::to_string(i) + ".JPG",
+                                      HeadWithDate(100 + i, 0, "2012:05:04 21:49:19"));
+        EXPECT_EQ(Place(photo).Destination, Path(std::string("result/2012/05/") + expected[i]));
+    }
+    // Undated files keep their names.
+    EXPECT_EQ(Place(Record("in/scan.jpg", "no date")).Destination, Path("result/unsorted/scan.jpg"));
+}
+
+TEST_F(PlacementTest, IdenticalFileInPlaceIsADuplicateDifferentOneIsKept) {
+    const std::string date = HeadWithDate(64, 0, "2012:05:04 21:49:19");
+    Write("result/2012/05/IMG.JPG", date);         // identical
+    Write("result/2012/05/DSC_0042.JPG", "other");  // different
+    const ExifData same = Record("in/IMG.JPG", date);
+    const ExifData differs = Record("in/DSC_0042.JPG", date + "!");
+
+    EXPECT_EQ(Place(same).Kind, PlacementKind::AlreadyThere);
+    EXPECT_TRUE(platform::Exists(same.FileName));  // deletion is off
+    const PlacementResult numbered = Place(differs);
+    EXPECT_EQ(numbered.Kind, PlacementKind::Copied);
+    EXPECT_EQ(numbered.Destination, Path("result/2012/05/DSC_43.JPG"));
+    EXPECT_EQ(Read(Path("result/2012/05/DSC_0042.JPG")), "other");
+
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    EXPECT_EQ(Place(same).Kind, PlacementKind::AlreadyThere);
+    EXPECT_FALSE(platform::Exists(same.FileName));
+}
+
+TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
+    const std::string thumb = HeadWithDate(80, 0, "2012:05:04 21:49:19");
+    Write("in/MVI_0001.thm", thumb);
+    const ExifData video = Record("in/MVI_0001.AVI", "video bytes", true);
+    ASSERT_EQ(video.DateText, "2012:05:04 21:49:19");
+    // Another video's companion already holds the companion name.
+    Write("result/video/2012/05/MVI_0001.THM", "someone else's thumbnail");
+
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    const PlacementResult result = Place(video);
+    EXPECT_EQ(result.Kind, PlacementKind::Copied);
+    EXPECT_EQ(result.Destination, Path("result/video/2012/05/MVI_2.AVI"));
+    EXPECT_EQ(Read(Path("result/video/2012/05/MVI_2.THM")), thumb);
+    EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0001.THM")), "someone else's thumbnail");
+    EXPECT_FALSE(platform::Exists(video.FileName));
+    EXPECT_FALSE(platform::Exists(video.ThumbFileName));
+}
+
+TEST_F(PlacementTest, FailuresKeepTheSource) {
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    // The source vanished after it was dated.
+    ExifData gone = Record("in/gone.JPG", HeadWithDate(40, 0, "2012:05:04 21:49:19"));
+    ASSERT_TRUE(platform::RemoveFile(gone.FileName));
+    EXPECT_EQ(Place(gone).Kind, PlacementKind::Failed);
+    EXPECT_FALSE(platform::Exists(Path("result/2012/05/gone.JPG")));
+
+    // A file where a folder should be.
+    Write("result/2013", "not a folder");
+    const ExifData blocked = Record("in/blocked.JPG", HeadWithDate(40, 0, "2013:01:01 00:00:00"));
+    const PlacementResult result = Place(blocked);
+    EXPECT_EQ(result.Kind, PlacementKind::Failed);
+    EXPECT_FALSE(result.Error.empty());
+    EXPECT_TRUE(platform::Exists(blocked.FileName));
+}
+
+TEST_F(PlacementTest, AFullDiskKeepsEverySource) {
+    const std::string result = MakeFolder("result");
+    if (::mount("tessavo-test", result.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    std::vector<ExifData> photos;
+    for (int i = 0; i < 6; ++i) {
+        photos.push_back(Record("in/IMG_" + std::to_string(i) + ".JPG",
+                                HeadWithDate(100 * 1024, 0, "2012:05:04 21:49:19") +
+                                    std::to_string(i)));
+    }
+    int failed = 0;
+    for (const ExifData& photo : photos) {
+        const PlacementResult placed = Place(photo);
+        if (placed.Kind == PlacementKind::Failed) {
+            ++failed;
+            EXPECT_FALSE(platform::Exists(placed.Destination));
+            EXPECT_TRUE(platform::Exists(photo.FileName));
+        } else {
+            EXPECT_EQ(placed.Kind, PlacementKind::Copied);
+            EXPECT_EQ(Read(placed.Destination).size(), photo.FileSize);
+        }
+    }
+    EXPECT_GT(failed, 0);
+    ::umount2(result.c_str(), MNT_DETACH);
+}
+
+/// The whole job over a tree, with deletion on: the cases where a source and its destination
+/// may be one file.
+class DeletionJobTest : public test::TestTree {
+protected:
+    struct Host : SortHost {
+        std::vector<std::string> Sources;
+        std::string Result;
+        std::vector<std::string> Messages;
+        std::size_t SourceCount() override { return Sources.size(); }
+        std::optional<std::string> SourceItem(std::size_t i) override {
+            return i < Sources.size() ? std::optional(Sources[i]) : std::nullopt;
+        }
+        std::string ResultDirectory() override { return Result; }
+        void ShowProgress(int, int, const std::string&, std::uint64_t,
+                          const std::string&) override {}
+        void ShowMessage(const std::string& text, MessageKind) override {
+            Messages.push_back(text);
+        }
+        void ClearSourceList() override { Sources.clear(); }
+        void OpenResultDirectory(const std::string&) override {}
+    };
+
+    /// Runs a job over `sources` into `result` and returns its final message.
+    std::string RunJob(std::vector<std::string> sources, const std::string& result) {
+        Host host;
+        host.Sources = std::move(sources);
+        host.Result = result;
+        JobState state;
+        Tessavo job(state, host, m_settings, nullptr);
+        job.Execute();
+        return host.Messages.empty() ? "" : host.Messages.back();
+    }
+
+    /// The contents of every regular file below the tree.
+    std::multiset<std::string> AllContents() const {
+        std::multiset<std::string> contents;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root)) {
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                contents.insert(Read(entry.path().string()));
+            }
+        }
+        return contents;
+    }
+
+    Settings m_settings{[] {
+        SettingsValues v;
+        v.Levels = {"$YYYY"};
+        v.UndefFileEdit = "unsorted";
+        v.DeleteOriginalFile = true;
+        return v;
+    }()};
+};
+
+TEST_F(DeletionJobTest, ResultFolderInsideTheSourceFolderLosesNothing) {
+    const std::string a = HeadWithDate(50, 0, "2012:05:04 21:49:19");
+    const std::string b = HeadWithDate(60, 0, "2013:05:04 21:49:19");
+    Write("photos/a.jpg", a);
+    Write("photos/b.jpg", b);
+    // A first run sorts into photos/sorted; a second run over the whole folder meets its own
+    // result, whose files are their own destinations.
+    EXPECT_EQ(RunJob({Path("photos/a.jpg"), Path("photos/b.jpg")}, Path("photos/sorted")),
+              "Обработка завершена, найдено 0 дубликатов.");
+    EXPECT_EQ(Read(Path("photos/sorted/2012/a.jpg")), a);
+    std::vector<std::string> again;
+    platform::ScanFolder(Path("photos"), again);
+    EXPECT_EQ(RunJob(again, Path("photos/sorted")), "Обработка завершена, найдено 0 дубликатов.");
+    EXPECT_EQ(Read(Path("photos/sorted/2012/a.jpg")), a);
+    EXPECT_EQ(Read(Path("photos/sorted/2013/b.jpg")), b);
+}
+
+TEST_F(DeletionJobTest, HardAndSymbolicLinksToOnePhotoLoseNothing) {
+    const std::string content = HeadWithDate(50, 0, "2012:05:04 21:49:19");
+    const std::string photo = Write("in/photo.jpg", content);
+    ASSERT_EQ(::link(photo.c_str(), Path("in/hard.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(photo.c_str(), Path("in/soft.jpg").c_str()), 0);
+    // The same photo, also already in the result under its own name as a hard link.
+    platform::CreateDirectories(Path("result/2012"));
+    ASSERT_EQ(::link(photo.c_str(), Path("result/2012/soft.jpg").c_str()), 0);
+
+    RunJob({Path("in/soft.jpg"), Path("in/hard.jpg"), photo}, Path("result"));
+    EXPECT_GE(AllContents().count(content), 1u);
+    EXPECT_EQ(Read(Path("result/2012/soft.jpg")), content);
+}
+
+TEST_F(DeletionJobTest, TwoSpellingsOfOnePathAreOneFile) {
+    const std::string content = HeadWithDate(50, 0, "2012:05:04 21:49:19");
+    Write("result/2012/x.jpg", content);
+    RunJob({Path("result/2012/../2012/./x.jpg")}, Path("result/"));
+    EXPECT_EQ(Read(Path("result/2012/x.jpg")), content);
+}
+
+}  // namespace
+}  // namespace tessavo

@@ -1,0 +1,135 @@
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/TestTree.h"
+#include "platform/SafeCopy.h"
+
+namespace tessavo {
+namespace {
+
+using platform::CopyNoReplace;
+using platform::CopyStatus;
+
+class SafeCopyTest : public test::TestTree {
+protected:
+    /// Names in `folder`, hidden ones included.
+    static std::vector<std::string> Entries(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(SafeCopyTest, CopyKeepsContentModificationTimeAndPermissions) {
+    const std::string content(3 * 1024 * 1024 + 17, 'c');
+    const std::string source = Write("src/IMG_0001.JPG", content);
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    SetTimes(source, 1000000000, 1336160959);
+    MakeFolder("dst");
+
+    platform::FileIdentity copied;
+    std::string error;
+    ASSERT_EQ(CopyNoReplace(source, Path("dst/IMG_0001.JPG"), {.FlushToDisk = true}, &error, &copied),
+              CopyStatus::Copied)
+        << error;
+    EXPECT_EQ(Read(Path("dst/IMG_0001.JPG")), content);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("dst/IMG_0001.JPG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1336160959);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(copied.Unchanged(*platform::IdentityOf(source)));
+    EXPECT_EQ(Entries(Path("dst")), std::vector<std::string>{"IMG_0001.JPG"});
+}
+
+TEST_F(SafeCopyTest, NeverReplacesAndLeavesNothingBehindOnFailure) {
+    const std::string source = Write("a.jpg", "new");
+    const std::string taken = Write("dst/a.jpg", "old");
+    ASSERT_EQ(::symlink("nowhere", Path("dst/link.jpg").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        std::string source, destination;
+        CopyStatus expected;
+    };
+    const Case cases[] = {
+        {"name taken", source, taken, CopyStatus::NameTaken},
+        {"dangling link in the way", source, Path("dst/link.jpg"), CopyStatus::NameTaken},
+        {"source missing", Path("missing.jpg"), Path("dst/b.jpg"), CopyStatus::Failed},
+        {"source is a folder", Path("dst"), Path("dst/c.jpg"), CopyStatus::Failed},
+        {"folder missing", source, Path("nowhere/a.jpg"), CopyStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(CopyNoReplace(c.source, c.destination, {}, &error), c.expected);
+        EXPECT_EQ(c.expected == CopyStatus::Failed, !error.empty());
+    }
+    EXPECT_EQ(Read(taken), "old");
+    EXPECT_EQ(Entries(Path("dst")), (std::vector<std::string>{"a.jpg", "link.jpg"}));
+}
+
+TEST_F(SafeCopyTest, AFullDiskLeavesNoPartialFile) {
+    const std::string small = MakeFolder("small");
+    if (::mount("tessavo-test", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    const std::string source = Write("big.jpg", std::string(512 * 1024, 'b'));
+    std::string error;
+    EXPECT_EQ(CopyNoReplace(source, small + "/big.jpg", {}, &error), CopyStatus::Failed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(Entries(small).empty());
+    ::umount2(small.c_str(), MNT_DETACH);
+}
+
+TEST_F(SafeCopyTest, AKilledCopyLeavesEitherTheWholeFileOrNothing) {
+    const std::string content(256 * 1024 * 1024, 'k');
+    const std::string source = Write("huge.mov", content);
+    MakeFolder("dst");
+    const std::string destination = Path("dst/huge.mov");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CopyNoReplace(source, destination, {.FlushToDisk = true});
+        ::_exit(0);
+    }
+    ::usleep(20 * 1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const std::vector<std::string> left = Entries(Path("dst"));
+    if (!left.empty()) {  // the copy finished before the kill
+        EXPECT_EQ(left, std::vector<std::string>{"huge.mov"});
+        EXPECT_EQ(Read(destination), content);
+    }
+    EXPECT_EQ(Read(source).size(), content.size());
+}
+
+TEST_F(SafeCopyTest, StaleTemporariesAreRemovedYoungOnesKept) {
+    const std::string temporary = Write(std::string("dst/") + platform::TemporaryPrefix + "1.tmp", "x");
+    const std::string photo = Write("dst/.tessavo-photo.jpg", "p");
+    platform::RemoveStaleTemporaries(Path("dst"));
+    EXPECT_TRUE(platform::IdentityOf(temporary).has_value());
+    platform::RemoveStaleTemporaries(Path("dst"), ::time(nullptr) + 2 * 24 * 60 * 60);
+    EXPECT_FALSE(platform::IdentityOf(temporary).has_value());
+    EXPECT_TRUE(platform::IdentityOf(photo).has_value());
+}
+
+}  // namespace
+}  // namespace tessavo
