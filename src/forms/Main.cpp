@@ -40,6 +40,7 @@
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
+#include "specialdates/EventsFile.h"
 
 namespace tessavo {
 namespace {
@@ -577,6 +578,7 @@ void TMainForm::ProcessClick() {
     m_worker.reset();  // joins a finished worker at once
     m_stopWanted = false;
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
+    m_worker->SetSpecialDates(&Events);
     m_jobKnown = true;
     m_worker->Start();
 }
@@ -850,7 +852,11 @@ void TMainForm::LoadSettings() {
     SetResultDirectory(platform::DocumentsFolder());
 }
 
-void TMainForm::LoadEvents() {}
+void TMainForm::LoadEvents() {
+    std::string error;
+    Events.Assign(tessavo::LoadEvents(EventsPath, &error));
+    m_eventsUnreadable = !error.empty();
+}
 
 void TMainForm::TakeCommandLine() {
     if (m_commandLine.empty()) {
@@ -867,6 +873,11 @@ void TMainForm::TakeCommandLine() {
 
 void TMainForm::RefreshEventList() {
     UserEvents->clear();
+    for (const Event& event : *Events.Snapshot()) {
+        UserEvents->addItem(QString::fromUtf8(event.Name) +
+                            QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month,
+                                              event.Year));
+    }
 }
 
 void TMainForm::LoadTranslation() {
@@ -944,7 +955,11 @@ void TMainForm::FormClose() {
     BeginClosing();
 }
 
-void TMainForm::SaveEvents() {}
+void TMainForm::SaveEvents() {
+    if (!m_eventsUnreadable) {
+        tessavo::SaveEvents(EventsPath, *Events.Snapshot());
+    }
+}
 
 bool TMainForm::SaveResultDirectory(std::string* /*error*/) {
     return true;

@@ -15,6 +15,7 @@
 
 #include "engine/JobState.h"
 #include "engine/SortHost.h"
+#include "specialdates/EventList.h"
 
 class QAction;
 class QComboBox;
@@ -66,6 +67,8 @@ public:
     /// The address below which the user manual "/tessavo.html" lies: a file:// URL of the folder
     /// of the installed manual. No trailing slash.
     std::string SiteAddress;
+    /// The special dates: loaded at start-up, looked up by a running job, saved at close.
+    EventList Events;
 
     // --- Source list --------------------------------------------------------------------------
 
@@ -141,7 +144,7 @@ public:
 
     /// Loads settings.ini: the options into the settings dialog and the result directory.
     void LoadSettings();
-    /// Loads the special dates from events.list.
+    /// Loads the special dates from events.list (none when it is missing or unreadable).
     void LoadEvents();
     /// Takes the command-line arguments into the source list.
     void TakeCommandLine();
@@ -151,7 +154,8 @@ public:
     void LoadTranslation();
     /// Translates the captions, hints and items of the forms into the interface language.
     void ApplyLanguage();
-    /// Writes the special dates to events.list.
+    /// Writes the special dates to events.list, silently; never over a file that existed but
+    /// could not be read at start-up, whose records were never loaded.
     void SaveEvents();
     /// Writes the result directory to settings.ini; false with the reason in `error` when the
     /// file could not be written.
@@ -271,6 +275,7 @@ private:
     int m_fileTypeFilter = 0;
     std::vector<std::string> m_savedSourceList;
     std::shared_ptr<const Translate> m_translator;
+    bool m_eventsUnreadable = false;
     bool m_shown = false;
     bool m_closed = false;
 

@@ -138,10 +138,11 @@ void JobControlTest::WholeJobFromProcessClick() {
     QCOMPARE(Entries(form), listed);
 
     // Started again on the same list; the earlier worker has returned, so it starts at once.
+    // The three distinct files are already in place this time: duplicates too.
     Click(form, "Process");
     QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 2, PatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
-    QCOMPARE(answerer.Messages[1], answerer.Messages[0]);
+    QCOMPARE(answerer.Messages[1], QStringLiteral("Обработка завершена, найдено 5 дубликатов."));
 }
 
 void JobControlTest::StopBringsBackTheWholeList() {

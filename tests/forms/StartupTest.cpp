@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "forms/Forms.h"
 #include "forms/SourceListModel.h"
 #include "platform/StandardPaths.h"
+#include "specialdates/EventsFile.h"
 
 namespace tessavo::test {
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void ControlsOfTheMainWindow();
     void MenuAndShortcuts();
     void StartUpAndClose();
+    void CloseSavesTheSpecialDates();
     void ResultDirectoryKeepsItsBytes();
     void AboutBoxOpensTheManual();
 };
@@ -202,6 +205,29 @@ void StartupTest::StartUpAndClose() {
     form.close();
     QVERIFY(form.Translator() == nullptr);
     QVERIFY(!form.Job().StopRequested);  // no job ran
+}
+
+void StartupTest::CloseSavesTheSpecialDates() {
+    TempTree tree;
+    const std::vector<Event> stored = {Event("Birthday", 5, 3, 1980, true),
+                                       Event("Новый год", 1, 1, 2010, false)};
+    QVERIFY(SaveEvents(tree.Path("events.list"), stored));
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+
+    auto* list = form.findChild<QListWidget*>("UserEvents");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Birthday 05:03:1980"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Новый год 01:01:2010"));
+
+    form.Events.Update(
+        [](std::vector<Event>& events) { events.emplace_back("Day", 2, 2, 2002, false); });
+    form.close();
+    std::vector<Event> expected = stored;
+    expected.emplace_back("Day", 2, 2, 2002, false);
+    QCOMPARE(LoadEvents(tree.Path("events.list")), expected);
 }
 
 void StartupTest::ResultDirectoryKeepsItsBytes() {
