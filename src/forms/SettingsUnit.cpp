@@ -10,7 +10,8 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TSettingsForm::FormCreate() {
-    // The level editor, the month-name tables and the examples come with the dialog's controls.
+    // The month-name tables are built in and the current one follows the options; the level
+    // editor and the examples come with the dialog's controls.
 }
 
 }  // namespace tessavo

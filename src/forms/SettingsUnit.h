@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "naming/MonthNames.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
@@ -18,6 +19,12 @@ public:
     /// The working copy of the options (thread-safe; see Settings).
     Settings& Values() { return m_values; }
     const Settings& Values() const { return m_values; }
+
+    /// The built-in month-name tables, one per month language (Russian, English, French,
+    /// Spanish, German).
+    static constexpr const auto& MonthNameTables = tessavo::MonthNameTables;
+    /// The table of the month language now chosen; it follows the options at once.
+    const MonthTable& MonthNames() const { return tessavo::MonthNames(*m_values.Snapshot()); }
 
 private:
     /// Builds what the dialog needs before it is first shown.
