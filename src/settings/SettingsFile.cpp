@@ -85,13 +85,11 @@ int ComboIndexOf(const std::string& text, const std::vector<std::string>& items)
     return 0;
 }
 
-void LoadSettings(const std::string& path, SettingsValues& values, std::string& resultDirectory) {
+std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsValues& values) {
     IniFile ini;
     ini.Load(path);  // a file that cannot be read gives the defaults, as a missing one does
 
     const SettingsValues defaults;
-    std::optional<std::string> storedPath = ini.Value(Section, "PATH");
-    resultDirectory = storedPath ? std::move(*storedPath) : DefaultResultDirectory();
 
     values.LangBox = LanguageIndex(ini, "LangBox");
     values.MonthLangBox = LanguageIndex(ini, "MonthLangBox");
@@ -106,6 +104,12 @@ void LoadSettings(const std::string& path, SettingsValues& values, std::string& 
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
     values.Levels = ParseQuotedList(TrimSpaceAndControl(ini.ReadString(Section, "Levels", {})));
+    return ini.Value(Section, "PATH");
+}
+
+void LoadSettings(const std::string& path, SettingsValues& values, std::string& resultDirectory) {
+    std::optional<std::string> stored = LoadSettingsValues(path, values);
+    resultDirectory = stored ? std::move(*stored) : DefaultResultDirectory();
 }
 
 bool SaveSettings(const std::string& path, const SettingsValues& values, std::string* error) {

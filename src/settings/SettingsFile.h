@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ int ComboIndexOf(const std::string& text, const std::vector<std::string>& items)
 /// asked for then). A check box is checked by any non-zero value; a language index outside 0
 /// to 4 reads as 0. A missing or unreadable file gives all defaults. Never fails.
 void LoadSettings(const std::string& path, SettingsValues& values, std::string& resultDirectory);
+
+/// As LoadSettings, but gives the stored result folder as it is, or nothing when the file has
+/// no PATH, without asking for the default (which creates the documents folder).
+std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsValues& values);
 
 /// Writes every option of `values` but the result folder into the section "SETTINGS" of `path`,
 /// keeping all other lines of the file. Either the whole set of keys is written or none is: on
