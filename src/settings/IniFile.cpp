@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/WholeFile.h"
@@ -17,19 +18,13 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 /// What one line of the file is.
@@ -93,9 +88,16 @@ IniFile::IniFile(std::string_view text) {
 
 bool IniFile::Load(const std::string& path, std::string* error) {
     std::string content;
-    const platform::ReadResult result = platform::ReadWholeFile(path, content, error);
+    std::string reason;
+    const platform::ReadResult result = platform::ReadWholeFile(path, content, &reason);
     *this = IniFile(content);
-    return result != platform::ReadResult::Failed;
+    if (result == platform::ReadResult::Failed) {
+        if (error) {
+            *error = reason;
+        }
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::size_t> IniFile::FindSection(std::string_view section) const {
