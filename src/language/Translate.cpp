@@ -1,61 +1,14 @@
 #include "language/Translate.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <optional>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "platform/WholeFile.h"
 #include "settings/QuotedList.h"
 
 namespace tessavo {
 namespace {
-
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
-
-/// `text` converted from the encoding `from` to `to` by iconv. When `lenient`, every byte that
-/// cannot be converted becomes U+FFFD (meant for decoding to UTF-8); otherwise such a byte
-/// fails the whole conversion.
-std::optional<std::string> Recode(const char* to, const char* from, std::string_view text,
-                                  bool lenient) {
-    const iconv_t converter = ::iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    std::string out(text.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    std::size_t used = 0;
-    bool failed = false;
-    while (inLeft > 0 && !failed) {
-        char* next = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t result = ::iconv(converter, &in, &inLeft, &next, &outLeft);
-        used = out.size() - outLeft;
-        if (result != static_cast<std::size_t>(-1)) {
-            continue;
-        }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else if (lenient && (errno == EILSEQ || errno == EINVAL)) {
-            out.resize(used);
-            out += ReplacementCharacter;
-            out.resize(out.size() * 2 + 16, '\0');
-            used += ReplacementCharacter.size();
-            ++in;
-            --inLeft;
-        } else {
-            failed = true;
-        }
-    }
-    ::iconv_close(converter);
-    if (failed) {
-        return std::nullopt;
-    }
-    out.resize(used);
-    return out;
-}
 
 bool IsAscii(std::string_view text) {
     for (const char c : text) {
@@ -125,9 +78,9 @@ std::string TranslateMessage(const Translate* table, std::string_view russianUtf
     // An ASCII key reads the same in both encodings; its line is taken to be UTF-8 like the
     // shipped file.
     if (!IsAscii(utf8)) {
-        if (const std::optional<std::string> key = Recode("CP1251", "UTF-8", utf8, false)) {
+        if (const std::optional<std::string> key = platform::Utf8ToWindows1251(utf8)) {
             if (const std::string* wording = table->Wording(*key)) {
-                return Recode("UTF-8", "CP1251", *wording, true).value_or(utf8);
+                return platform::Windows1251ToUtf8(*wording);
             }
         }
     }
