@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/StandardPaths.h"
+#include "platform/TextEncoding.h"
 #include "settings/IniFile.h"
 #include "settings/QuotedList.h"
 
@@ -33,6 +34,14 @@ int ValidLanguageIndex(int index) {
 
 int LanguageIndex(const IniFile& ini, std::string_view key) {
     return ValidLanguageIndex(ini.ReadInteger(Section, key, 0));
+}
+
+/// A text value. Files written on Windows hold names in Windows-1251; such a value, which is
+/// never valid UTF-8 when it holds Cyrillic letters, is decoded so that the names keep their
+/// letters here.
+std::string TextValue(const IniFile& ini, std::string_view key, const std::string& fallback) {
+    std::string value = ini.ReadString(Section, key, fallback);
+    return platform::IsValidUtf8(value) ? value : platform::Windows1251ToUtf8(value);
 }
 
 bool CheckBox(const IniFile& ini, std::string_view key, bool fallback) {
@@ -95,15 +104,15 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.MonthLangBox = LanguageIndex(ini, "MonthLangBox");
     values.VideoWithPhotoCheckBox =
         CheckBox(ini, "VideoWithPhotoCheckBox", defaults.VideoWithPhotoCheckBox);
-    values.VideoPathEdit = ini.ReadString(Section, "VideoPathEdit", defaults.VideoPathEdit);
-    values.LevelEdit = ini.ReadString(Section, "LevelEdit", defaults.LevelEdit);
-    values.UndefFileEdit = ini.ReadString(Section, "UndefFileEdit", defaults.UndefFileEdit);
+    values.VideoPathEdit = TextValue(ini, "VideoPathEdit", defaults.VideoPathEdit);
+    values.LevelEdit = TextValue(ini, "LevelEdit", defaults.LevelEdit);
+    values.UndefFileEdit = TextValue(ini, "UndefFileEdit", defaults.UndefFileEdit);
     values.UndefFileBox = CheckBox(ini, "UndefFileBox", defaults.UndefFileBox);
-    values.RenameExpression =
-        ini.ReadString(Section, "RenameExpression", defaults.RenameExpression);
+    values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
-    values.Levels = ParseQuotedList(TrimSpaceAndControl(ini.ReadString(Section, "Levels", {})));
+    values.Levels = ParseQuotedList(TrimSpaceAndControl(TextValue(ini, "Levels", {})));
+    // The result folder is a path: its bytes are kept whatever they are.
     return ini.Value(Section, "PATH");
 }
 

@@ -157,6 +157,24 @@ TEST_F(SettingsFileTest, NumbersReadAsTheirKeysSay) {
     }
 }
 
+TEST_F(SettingsFileTest, NamesWrittenOnWindowsKeepTheirCyrillicLetters) {
+    // Windows-1251 bytes, as the program writes them on a Russian Windows system.
+    const auto [values, result] = LoadFrom(
+        "[SETTINGS]\r\n"
+        "PATH=C:\\\xD4\xEE\xF2\xEE\r\n"
+        "VideoPathEdit=\xC2\xE8\xE4\xE5\xEE\r\n"
+        "UndefFileEdit=\xC1\xE5\xE7 \xE4\xE0\xF2\xFB\r\n"
+        "Levels=( \"$YYYY\" \"\xD4\xEE\xF2\xEE $MM\")\r\n"
+        "RenameExpression=\xD4\xEE\xF2\xEE_$NAME\r\n"
+        "LevelEdit=Фото\r\n");
+    EXPECT_EQ(values.VideoPathEdit, "Видео");
+    EXPECT_EQ(values.UndefFileEdit, "Без даты");
+    EXPECT_EQ(values.Levels, (std::vector<std::string>{"$YYYY", "Фото $MM"}));
+    EXPECT_EQ(values.RenameExpression, "Фото_$NAME");
+    EXPECT_EQ(values.LevelEdit, "Фото");        // UTF-8 already: unchanged
+    EXPECT_EQ(result, "C:\\\xD4\xEE\xF2\xEE");  // a path keeps its bytes
+}
+
 TEST_F(SettingsFileTest, SaveWritesEveryOptionInOrderAndLoadGivesThemBack) {
     ASSERT_TRUE(SaveSettings(m_settings, Changed()));
     EXPECT_EQ(Read(m_settings),
