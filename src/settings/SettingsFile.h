@@ -22,7 +22,9 @@ int ComboIndexOf(const std::string& text, const std::vector<std::string>& items)
 /// (key PATH) into `resultDirectory`. Every key that is missing, or whose integer value is not
 /// an integer, gets its default (SettingsValues; DefaultResultDirectory for PATH, which is only
 /// asked for then). A check box is checked by any non-zero value; a language index outside 0
-/// to 4 reads as 0. A missing or unreadable file gives all defaults. Never fails.
+/// to 4 reads as 0. A text value that is not valid UTF-8 (a file written on Windows) is decoded
+/// from Windows-1251; PATH keeps its bytes. A missing or unreadable file gives all defaults.
+/// Never fails.
 void LoadSettings(const std::string& path, SettingsValues& values, std::string& resultDirectory);
 
 /// As LoadSettings, but gives the stored result folder as it is, or nothing when the file has
