@@ -51,11 +51,11 @@ printf 'video' >"$lib/DCIM/100CANON/MVI_0003.AVI"
 printf 'thumb 2012:05:04 21:49:19' >"$lib/DCIM/100CANON/MVI_0003.THM"
 printf 'notes' >"$lib/notes.txt"
 
-run --quiet --result "$tmp/out" "$lib"
+run --quiet --result "$tmp/out-1" "$lib"
 check "whole library: status" 0 "$status"
 check "whole library: summary on stdout" "Обработка завершена, найдено 1 дубликатов." "$out"
 check "whole library: quiet stderr" "" "$err"
-[[ -d "$tmp/out" ]] && check "result folder created" yes yes || check "result folder created" yes no
+[[ -d "$tmp/out-1" ]] && check "result folder created" yes yes || check "result folder created" yes no
 
 run --quiet --result "$tmp/out-videos" --type videos "$lib"
 check "videos only" "Обработка завершена, найдено 0 дубликатов." "$out"
@@ -64,7 +64,7 @@ run --quiet --result="$tmp/out-named" "$lib/Holiday.2010" "$lib/DCIM/100CANON/IM
 check "dotted folder is scanned, named photo taken: status" 0 "$status"
 check "dotted folder is scanned, named photo taken" "Обработка завершена, найдено 1 дубликатов." "$out"
 
-run --quiet --result "$tmp/out" "$lib/notes.txt" "$tmp/missing"
+run --quiet --result "$tmp/out-2" "$lib/notes.txt" "$tmp/missing"
 check "nothing to sort: status" 1 "$status"
 check "nothing to sort: stdout" "" "$out"
 check "nothing to sort: message on stderr" "Необходимо добавить файлы для обработки" "$err"
@@ -93,7 +93,7 @@ check "default result: status" 0 "$status"
 [[ -d "$HOME/Documents" ]] && check "documents folder created" yes yes || check "documents folder created" yes no
 
 # State files named on the command line that do not exist: a warning each, then the defaults.
-run --quiet --result "$tmp/out" --settings "$tmp/none.ini" --events "$tmp/none.list" --langs "$tmp/none.ini" "$lib/DCIM"
+run --quiet --result "$tmp/out-3" --settings "$tmp/none.ini" --events "$tmp/none.list" --langs "$tmp/none.ini" "$lib/DCIM"
 check "missing state files: status" 0 "$status"
 check "missing state files: Russian" "Обработка завершена, найдено 0 дубликатов." "$out"
 check "missing state files: warnings" 3 "$(grep -c 'cannot be read; using the defaults' <<<"$err")"
@@ -120,35 +120,41 @@ run_program "$portable/tessavo-cli" --quiet "$lib"
 check "portable: status" 0 "$status"
 check "portable: English summary" "Sorting finished, 1 duplicate(s) found." "$out"
 [[ -d "$tmp/from settings" ]] && check "portable: PATH is the result" yes yes || check "portable: PATH is the result" yes no
+check "portable: levels, month names, video folder and birthday" \
+    "2011/01-January/IMG_0002.JPG
+2012/05-May/Birthday/IMG_0001.JPG
+clips/2012/05-May/Birthday/MVI_0003.AVI
+clips/2012/05-May/Birthday/MVI_0003.THM" \
+    "$(cd "$tmp/from settings" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 (cd "$portable" && md5sum --quiet -c "$tmp/state.md5" >/dev/null 2>&1) && check "portable: state files unchanged" yes yes || check "portable: state files unchanged" yes no
 check "portable: nothing written beside the program" "events.list langs.ini settings.ini tessavo-cli" "$(ls "$portable" | tr '\n' ' ' | sed 's/ $//')"
 
-run_program "$portable/tessavo-cli" --quiet --result "$tmp/out" "$lib/notes.txt"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-4" "$lib/notes.txt"
 check "portable: English start check" "Please add the files to sort first" "$err"
 
 # An explicit --settings wins; LangBox 3 is Spanish, an index out of range is Russian.
 printf '[SETTINGS]\r\nLangBox=3\r\n' >"$tmp/es.ini"
 printf '[SETTINGS]\nLangBox=9\n' >"$tmp/odd.ini"
-run_program "$portable/tessavo-cli" --quiet --result "$tmp/out" --settings "$tmp/es.ini" "$lib"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-5" --settings "$tmp/es.ini" "$lib"
 check "--settings: Spanish" "Ordenación terminada, 1 duplicado(s) encontrado(s)." "$out"
-run_program "$portable/tessavo-cli" --quiet --result "$tmp/out" --settings "$tmp/odd.ini" "$lib"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-6" --settings "$tmp/odd.ini" "$lib"
 check "--settings: LangBox out of range" "Обработка завершена, найдено 1 дубликатов." "$out"
 
 # The build tree has langs.ini beside the program.
-run_program "$built" --quiet --result "$tmp/out" --settings "$tmp/es.ini" "$lib"
+run_program "$built" --quiet --result "$tmp/out-7" --settings "$tmp/es.ini" "$lib"
 check "build tree finds langs.ini" "Ordenación terminada, 1 duplicado(s) encontrado(s)." "$out"
 
 # An installed program finds it in share/tessavo.
 install_at "$tmp/usr/bin"
 mkdir -p "$tmp/usr/share/tessavo" && cp "$langs" "$tmp/usr/share/tessavo/langs.ini"
 printf '[SETTINGS]\nLangBox=4\n' >"$tmp/de.ini"
-run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out" --settings "$tmp/de.ini" "$lib"
+run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8" --settings "$tmp/de.ini" "$lib"
 check "installed: German" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
 
 # --langs with a table written in Windows-1251, as older ones are.
 printf '"Обработка завершена, найдено" "Done:" "" "" ""\r\n"дубликатов." "duplicates." "" "" ""\r\n' |
     iconv -f UTF-8 -t CP1251 >"$tmp/cp1251.ini"
-run_program "$portable/tessavo-cli" --quiet --result "$tmp/out" --langs "$tmp/cp1251.ini" "$lib"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-9" --langs "$tmp/cp1251.ini" "$lib"
 check "--langs in Windows-1251" "Done: 1 duplicates." "$out"
 
 echo "$passed passed, $failed failed"
