@@ -33,6 +33,8 @@ struct SettingsValues {
     bool DeleteOriginalFile = false;
     /// Rename copied files by the rename expression.
     bool RenameOriginalFile = false;
+
+    bool operator==(const SettingsValues&) const = default;
 };
 
 /// The program's working copy of the options, shared by the interface, which edits it, and a
