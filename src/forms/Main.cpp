@@ -40,6 +40,7 @@
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
+#include "settings/SettingsFile.h"
 #include "specialdates/EventsFile.h"
 
 namespace tessavo {
@@ -849,7 +850,13 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::LoadSettings() {
-    SetResultDirectory(platform::DocumentsFolder());
+    SettingsValues values;
+    std::string resultDirectory;
+    tessavo::LoadSettings(SettingsPath, values, resultDirectory);
+    if (m_settingsForm != nullptr) {
+        m_settingsForm->Values().Assign(std::move(values));
+    }
+    SetResultDirectory(resultDirectory);
 }
 
 void TMainForm::LoadEvents() {
@@ -882,19 +889,22 @@ void TMainForm::RefreshEventList() {
 
 void TMainForm::LoadTranslation() {
     auto table = std::make_shared<Translate>();
-    const int language = m_settingsForm != nullptr ? m_settingsForm->Values().Snapshot()->LangBox
-                                                   : Translate::RU;
-    table->CurrentLang = language >= Translate::RU && language <= Translate::DE
-                             ? static_cast<Translate::LANG>(language)
-                             : Translate::RU;
+    table->Load(LangsPath);
+    // The interface language is the one the language box shows, as the settings file set it.
+    int language = Translate::RU;
+    if (m_settingsForm != nullptr) {
+        const std::vector<std::string>& items = LanguageItems();
+        const int stored = m_settingsForm->Values().Snapshot()->LangBox;
+        if (stored >= 0 && stored < static_cast<int>(items.size())) {
+            language = ComboIndexOf(items[static_cast<std::size_t>(stored)], items);
+        }
+    }
+    table->CurrentLang = Translate::LangFromIndex(language);
     m_translator = std::move(table);
 }
 
 QString TMainForm::TranslateText(const QString& text) const {
-    if (!m_translator) {
-        return text;
-    }
-    return QString::fromUtf8(m_translator->Get(text.toUtf8().toStdString()));
+    return tessavo::TranslateText(m_translator.get(), text);
 }
 
 QString TMainForm::Message(std::string_view russian) const {
@@ -961,8 +971,8 @@ void TMainForm::SaveEvents() {
     }
 }
 
-bool TMainForm::SaveResultDirectory(std::string* /*error*/) {
-    return true;
+bool TMainForm::SaveResultDirectory(std::string* error) {
+    return tessavo::SaveResultDirectory(SettingsPath, ResultDirectory(), error);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

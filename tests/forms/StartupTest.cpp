@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <fstream>
 
 #include "FormTestSupport.h"
 #include "forms/Forms.h"
@@ -23,6 +27,15 @@ namespace tessavo::test {
 
 using Paths = std::vector<std::string>;
 
+namespace {
+
+std::string TestFileContent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 
@@ -33,7 +46,9 @@ private Q_SLOTS:
     void ControlsOfTheMainWindow();
     void MenuAndShortcuts();
     void StartUpAndClose();
-    void CloseSavesTheSpecialDates();
+    void StartAndCloseWithStateFiles();
+    void CloseWhenTheSettingsCannotBeWritten();
+    void StartsInTheStoredLanguage();
     void ResultDirectoryKeepsItsBytes();
     void AboutBoxOpensTheManual();
 };
@@ -207,27 +222,117 @@ void StartupTest::StartUpAndClose() {
     QVERIFY(!form.Job().StopRequested);  // no job ran
 }
 
-void StartupTest::CloseSavesTheSpecialDates() {
+void StartupTest::StartAndCloseWithStateFiles() {
     TempTree tree;
     const std::vector<Event> stored = {Event("Birthday", 5, 3, 1980, true),
                                        Event("Новый год", 1, 1, 2010, false)};
     QVERIFY(SaveEvents(tree.Path("events.list"), stored));
+    const std::string before =
+        "; kept as it is\r\n"
+        "[SETTINGS]\r\n"
+        "PATH=/old/Фото\r\n"
+        "VideoPathEdit=clips\r\n"
+        "Levels=( \"$YYYY\" \"$MM\")\r\n"
+        "MonthLangBox=1\r\n"
+        "[Other]\r\n"
+        "PATH=not this one\r\n";
+    tree.Write("settings.ini", before);
     Forms forms;
     TMainForm& form = forms.MainForm;
     UseStateFilesIn(form, tree);
     form.show();
 
+    // The options go to the settings dialog's working copy, the folder to the edit.
+    QCOMPARE(form.ResultDirectory(), std::string("/old/Фото"));
+    const auto options = forms.SettingsForm.Values().Snapshot();
+    QCOMPARE(options->VideoPathEdit, std::string("clips"));
+    QCOMPARE(options->Levels, (std::vector<std::string>{"$YYYY", "$MM"}));
+    QCOMPARE(forms.SettingsForm.MonthNames()[2], std::string_view("march"));
     auto* list = form.findChild<QListWidget*>("UserEvents");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("Birthday 05:03:1980"));
     QCOMPARE(list->item(1)->text(), QStringLiteral("Новый год 01:01:2010"));
 
+    // Close writes the special dates and PATH, as the edit shows it, and nothing else.
     form.Events.Update(
         [](std::vector<Event>& events) { events.emplace_back("Day", 2, 2, 2002, false); });
+    form.findChild<QLineEdit*>("ResultDirectory")->setText(QStringLiteral("/new/Сортировка "));
     form.close();
     std::vector<Event> expected = stored;
     expected.emplace_back("Day", 2, 2, 2002, false);
     QCOMPARE(LoadEvents(tree.Path("events.list")), expected);
+    std::string after = before;
+    after.replace(after.find("/old/Фото"), std::string("/old/Фото").size(), "/new/Сортировка ");
+    QCOMPARE(QString::fromStdString(TestFileContent(tree.Path("settings.ini"))),
+             QString::fromStdString(after));
+    QCOMPARE(QDir(QString::fromStdString(tree.Path(""))).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                  QDir::NoDotAndDotDot),
+             (QStringList{"events.list", "settings.ini"}));
+}
+
+void StartupTest::CloseWhenTheSettingsCannotBeWritten() {
+    TempTree tree;
+    tree.MakeFolder("settings.ini");  // a folder where the file should be
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    ModalAnswerer answerer;
+
+    // The failure is shown, and the window closes anyway: the special dates are saved.
+    form.close();
+    QCOMPARE(answerer.Messages.size(), 1);
+    QVERIFY(answerer.Messages[0].startsWith("Unable to write to "));
+    QVERIFY(!form.isVisible());
+    QVERIFY(QFileInfo::exists(QString::fromStdString(tree.Path("events.list"))));
+}
+
+void StartupTest::StartsInTheStoredLanguage() {
+    TempTree tree;
+    tree.Write("settings.ini", "[SETTINGS]\nLangBox=1\n");
+    tree.Write("langs.ini",
+               "\"Tessavo\" \"Tessavo EN\" \"\" \"\" \"\"\n"
+               "\"Выход\" \"Exit\" \"\" \"\" \"\"\n"
+               "\"Меню\" \"Menu\" \"\" \"\" \"\"\n"
+               "\"Начать сортировку по дате\" \"Start sorting by date\" \"\" \"\" \"\"\n"
+               "\"Очистить список\" \"Clear list\" \"\" \"\" \"\"\n"
+               "\"Все типы файлов\" \"All file types\" \"\" \"\" \"\"\n"
+               "\"Фотографии\" \"Photos\" \"\" \"\" \"\"\n"
+               "\"Видео\" \"Videos\" \"\" \"\" \"\"\n"
+               "\"файлов.\" \"files.\" \"\" \"\" \"\"\n"
+               "\"Tessavo 1.0.1\" \"About Tessavo 1.0.1\" \"\" \"\" \"\"\n"
+               "\"OK\" \"Close\" \"\" \"\" \"\"\n"
+               // Texts that stay as designed, whatever the table says:
+               "\"Остановить\" \"Stop\" \"\" \"\" \"\"\n"
+               "\"Руководство пользователя\" \"User guide\" \"\" \"\" \"\"\n");
+    const std::string photo = tree.Write("a.jpg");
+    const std::string video = tree.Write("b.mov");
+    Forms forms({photo, video});
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tessavo EN"));
+    QCOMPARE(form.findChild<QMenu*>("File")->title(), QStringLiteral("Menu"));
+    QCOMPARE(form.findChild<QAction*>("Exit")->text(), QStringLiteral("Exit"));
+    QCOMPARE(form.findChild<QPushButton*>("Process")->text(),
+             QStringLiteral("Start sorting by date"));
+    QCOMPARE(form.findChild<QPushButton*>("ClearList")->toolTip(), QStringLiteral("Clear list"));
+    QCOMPARE(form.findChild<QPushButton*>("StopProcessButton")->text(),
+             QStringLiteral("Остановить"));
+    QCOMPARE(PanelText(form, "StatusBar", 0), QStringLiteral("2 files."));
+    QCOMPARE(forms.AboutForm.windowTitle(), QStringLiteral("About Tessavo 1.0.1"));
+    QCOMPARE(forms.AboutForm.findChild<QPushButton*>("CloseButton")->text(),
+             QStringLiteral("Close"));
+    QVERIFY(forms.AboutForm.findChild<QLabel*>("InstructionLink")->text().contains(
+        QStringLiteral("Руководство пользователя")));
+
+    // The filter works on the translated items, by position.
+    auto* filter = form.findChild<QComboBox*>("SourcesFileType");
+    QCOMPARE(filter->currentText(), QStringLiteral("All file types"));
+    filter->setCurrentIndex(2);
+    QCOMPARE(form.FileTypeFilter(), 2);
+    QCOMPARE(Entries(form), Paths{video});
 }
 
 void StartupTest::ResultDirectoryKeepsItsBytes() {
