@@ -737,8 +737,8 @@ void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
         }
         m_hostCalls.push_back(call);
     }
-    // The timer would run it too; this only saves the wait for its next tick.
-    QMetaObject::invokeMethod(this, "RunHostCalls", Qt::QueuedConnection);
+    // The window's timer carries it out at its next tick. Nothing but this queue, guarded by
+    // our own mutex, passes between the two threads.
     std::unique_lock lock(m_hostMutex);
     m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
 }

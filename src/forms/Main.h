@@ -194,9 +194,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private Q_SLOTS:
-    void RunHostCalls();
-
 private:
     struct HostCall {
         std::function<void()> Action;
@@ -217,6 +214,8 @@ private:
     void CreateMenu();
     void ApplyAnchors();
     void FitCaptions();
+    /// Carries out the job's pending requests, in order (interface thread).
+    void RunHostCalls();
     void ShowLatestProgress();
     void DisplayProgress(const ProgressReport& report);
     void UserFilesMouseMove(const QPoint& position);

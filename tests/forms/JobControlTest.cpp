@@ -252,6 +252,14 @@ void JobControlTest::ClosingDuringAJobStopsItWithoutWaitingForTheInterface() {
         QVERIFY(form.Job().StopRequested);
         // Leaving the scope destroys the forms, after the job's thread has returned.
     }
+    {
+        // Without a close (the application quitting), destroying the forms stops the job and
+        // waits for it the same way.
+        Forms forms;
+        forms.MainForm.SetResultDirectory(tree.Path("Sorted"));
+        QVERIFY(DropOnSourceList(forms.MainForm, photos));
+        Click(forms.MainForm, "Process");
+    }
     QTest::qWait(0);
     QCOMPARE(answerer.Messages, QStringList());
     QVERIFY(opened.Urls.isEmpty());
