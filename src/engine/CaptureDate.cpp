@@ -81,6 +81,18 @@ std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* fin
     return oneShot.Find(candidate);
 }
 
+std::string LocalDateText(std::int64_t seconds) {
+    const auto time = static_cast<time_t>(seconds);
+    std::tm local{};
+    if (time != seconds || ::localtime_r(&time, &local) == nullptr) {
+        return {};
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
 std::string DateFromFileTimes(const std::string& path) {
     const std::optional<platform::FileTimes> times = platform::GetFileTimes(path);
     if (!times) {
@@ -95,17 +107,7 @@ std::string DateFromFileTimes(const std::string& path) {
     if (!earliest) {
         return {};
     }
-    // Local time by the rules in force at that moment, so that a summer photo keeps its day when
-    // the sort runs in winter.
-    std::tm local{};
-    const time_t seconds = earliest->tv_sec;
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return {};
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    return LocalDateText(earliest->tv_sec);
 }
 
 void AssignCaptureDate(ExifData& record, bool dateByFileTimes) {
