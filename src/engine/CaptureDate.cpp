@@ -6,6 +6,7 @@
 #include <locale>
 #include <optional>
 
+#include "engine/VideoHeader.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 
@@ -110,15 +111,18 @@ std::string DateFromFileTimes(const std::string& path) {
     return LocalDateText(earliest->tv_sec);
 }
 
-void AssignCaptureDate(ExifData& record, bool dateByFileTimes) {
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options) {
     std::string date;
     if (!record.IsVideo) {
         date = DateFromContent(record.FileName);
     } else if (!record.ThumbFileName.empty()) {
         date = DateFromContent(record.ThumbFileName);
     }
+    if (record.IsVideo && options.VideoHeaderDate && (date.empty() || date == ZeroDateText)) {
+        date = DateFromVideoHeader(record.FileName, std::time(nullptr)).value_or(std::string());
+    }
     if (date.empty() || date == ZeroDateText) {
-        date = dateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
+        date = options.DateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
     }
     record.HasDate = !date.empty();
     record.DateText = date;

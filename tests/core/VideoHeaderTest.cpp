@@ -229,5 +229,58 @@ TEST_F(VideoHeaderTest, MediaDataIsJumpedOverNotRead) {
     EXPECT_LE(*after - *before, 64u * 1024) << "a few small reads, never the media data";
 }
 
+TEST_F(VideoHeaderTest, VideosWithoutACompanionDateAreDatedFromTheirHeader) {
+    const std::int64_t fileTime = 1115251200;  // 2005-05-05 00:00:00
+    const std::string fileTimeText = "2005:05:05 00:00:00";
+    const std::string thumbDate = "2011:01:02 03:04:05";
+    const std::string mp4 = Ftyp() + Mdat(100) + Moov(Taken);
+    Write("v/PHONE.MP4", mp4);
+    Write("v/CAM.MOV", mp4);
+    Write("v/CAM.THM", HeadWithDate(300, 20, thumbDate));
+    Write("v/BLANK.MOV", mp4);
+    Write("v/BLANK.THM", "a thumbnail without a date");
+    Write("v/ZERO.AVI", Avi(AviHeaders() + Chunk("IDIT", "SAT MAY 04 21:49:19 2012\n\0"s)));
+    Write("v/ZERO.THM", HeadWithDate(300, 20, std::string(ZeroDateText)));
+    Write("v/UNSET.3GP", Ftyp() + Moov(-SecondsFrom1904));
+    Write("v/OLD.MPG", "\0\0\x01\xba\x44\0\x04\0\x04\x01"s + std::string(100, '\0'));
+    Write("p/IMG_0001.JPG", mp4);  // a photo is never read as a video
+
+    struct Case {
+        const char* file;
+        bool isVideo;
+        std::string withHeader;     // header on, file times off
+        std::string withoutHeader;  // header off, file times off: the old rule
+        std::string withFileTimes;  // header on, file times on
+    };
+    const Case cases[] = {
+        {"v/PHONE.MP4", true, TakenText, "", TakenText},
+        {"v/CAM.MOV", true, thumbDate, thumbDate, thumbDate},
+        {"v/BLANK.MOV", true, TakenText, "", TakenText},
+        {"v/ZERO.AVI", true, TakenText, "", TakenText},
+        {"v/UNSET.3GP", true, "", "", fileTimeText},
+        {"v/OLD.MPG", true, "", "", fileTimeText},
+        {"p/IMG_0001.JPG", false, "", "", fileTimeText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ExifData record;
+        record.FileName = Path(c.file);
+        record.IsVideo = c.isVideo;
+        record.ThumbFileName = ThumbnailFor(record.FileName);
+        SetTimes(record.FileName, fileTime, fileTime);
+
+        AssignCaptureDate(record, {.DateByFileTimes = false, .VideoHeaderDate = true});
+        EXPECT_EQ(record.DateText, c.withHeader);
+        EXPECT_EQ(record.PlacementDateText, c.withHeader);
+        EXPECT_EQ(record.HasDate, !c.withHeader.empty());
+
+        AssignCaptureDate(record, {.DateByFileTimes = false, .VideoHeaderDate = false});
+        EXPECT_EQ(record.DateText, c.withoutHeader);
+
+        AssignCaptureDate(record, {.DateByFileTimes = true, .VideoHeaderDate = true});
+        EXPECT_EQ(record.DateText, c.withFileTimes);
+    }
+}
+
 }  // namespace
 }  // namespace tessavo
