@@ -1,11 +1,11 @@
 #include "engine/CaptureDate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <locale>
 #include <optional>
 
+#include "engine/DateText.h"
 #include "engine/VideoHeader.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
@@ -80,18 +80,6 @@ std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* fin
     }
     platform::CompanionFinder oneShot;
     return oneShot.Find(candidate);
-}
-
-std::string LocalDateText(std::int64_t seconds) {
-    const auto time = static_cast<time_t>(seconds);
-    std::tm local{};
-    if (time != seconds || ::localtime_r(&time, &local) == nullptr) {
-        return {};
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
 }
 
 std::string DateFromFileTimes(const std::string& path) {

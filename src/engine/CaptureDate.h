@@ -49,13 +49,8 @@ std::string DateFromContent(const std::string& path);
 /// extension), else empty. `finder`, when given, remembers folders between calls.
 std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* finder = nullptr);
 
-/// `seconds` since 1970-01-01 UTC as local time by the time-zone rules in force at that moment
-/// (a summer date keeps its day when the sort runs in winter), in the shape of a content date;
-/// empty when it cannot be converted.
-std::string LocalDateText(std::int64_t seconds);
-
 /// The earliest of the file's recorded times (birth, last access, last change of content), as
-/// local time in the shape of a content date; empty when the times cannot be read.
+/// local time by the rules in force then (LocalDateText); empty when the times cannot be read.
 std::string DateFromFileTimes(const std::string& path);
 
 /// The options that choose the fallbacks of AssignCaptureDate, read from the settings for each

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/CaptureDate.h"
+#include "engine/DateText.h"
 #include "platform/FileSystem.h"
 
 namespace tessavo {
