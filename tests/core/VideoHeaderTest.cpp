@@ -35,7 +35,7 @@ TEST_F(VideoHeaderTest, IsoMediaCreationTimeIsFoundWhereverMoovLies) {
     const Case cases[] = {
         {"moov before mdat, version 0", Ftyp() + Moov(Taken) + Mdat(1000), TakenText},
         {"moov after mdat, version 1", Ftyp() + Mdat(1000) + Moov(Taken, 1), TakenText},
-        {"QuickTime layout with wide and free boxes",
+        {"older MOV layout with wide and free boxes",
          Box("wide", "") + Mdat(300) + Box("free", std::string(40, '\0')) + Moov(Taken), TakenText},
         {"mdat with a 64-bit size", Ftyp() + LargeBox("mdat", std::string(5000, 'm')) + Moov(Taken),
          TakenText},
