@@ -1,11 +1,12 @@
 #include "engine/CaptureDate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <locale>
 #include <optional>
 
+#include "engine/DateText.h"
+#include "engine/VideoHeader.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 
@@ -95,28 +96,21 @@ std::string DateFromFileTimes(const std::string& path) {
     if (!earliest) {
         return {};
     }
-    // Local time by the rules in force at that moment, so that a summer photo keeps its day when
-    // the sort runs in winter.
-    std::tm local{};
-    const time_t seconds = earliest->tv_sec;
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return {};
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    return LocalDateText(earliest->tv_sec);
 }
 
-void AssignCaptureDate(ExifData& record, bool dateByFileTimes) {
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options) {
     std::string date;
     if (!record.IsVideo) {
         date = DateFromContent(record.FileName);
     } else if (!record.ThumbFileName.empty()) {
         date = DateFromContent(record.ThumbFileName);
     }
+    if (record.IsVideo && options.VideoHeaderDate && (date.empty() || date == ZeroDateText)) {
+        date = DateFromVideoHeader(record.FileName, std::time(nullptr)).value_or(std::string());
+    }
     if (date.empty() || date == ZeroDateText) {
-        date = dateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
+        date = options.DateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
     }
     record.HasDate = !date.empty();
     record.DateText = date;

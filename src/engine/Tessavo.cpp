@@ -30,14 +30,14 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-ExifData CollectFile(const std::string& path, bool dateByFileTimes,
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
                      platform::CompanionFinder* finder) {
     ExifData record;
     record.FileSize = FileSizeOf(path);
     record.FileName = path;
     record.IsVideo = IsVideoFile(path);
     record.ThumbFileName = ThumbnailFor(path, finder);
-    AssignCaptureDate(record, dateByFileTimes);
+    AssignCaptureDate(record, options);
     return record;
 }
 
@@ -150,8 +150,11 @@ void Tessavo::Run() {
         // that has vanished) is passed over.
         if (!collected.contains(*item) && platform::IsRegularFile(*item)) {
             collected.insert(*item);
-            const bool dateByFileTimes = m_settings.Snapshot()->UndefFileBox;
-            records.push_back(CollectFile(*item, dateByFileTimes, &finder));
+            const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+            records.push_back(CollectFile(*item,
+                                          {.DateByFileTimes = options->UndefFileBox,
+                                           .VideoHeaderDate = options->VideoHeaderDate},
+                                          &finder));
         }
         m_host.ShowProgress(listed, static_cast<int>(i + 1), *item, 0, processed);
     }

@@ -97,7 +97,7 @@ TEST_F(CaptureDateTest, SourceOfTheDateDependsOnTheKindAndTheCompanion) {
         record.IsVideo = c.isVideo;
         record.ThumbFileName = ThumbnailFor(record.FileName);
         EXPECT_EQ(record.ThumbFileName, *c.thumb ? Path(c.thumb) : "");
-        AssignCaptureDate(record, false);
+        AssignCaptureDate(record, {.DateByFileTimes = false});
         EXPECT_EQ(record.HasDate, !c.expected.empty());
         EXPECT_EQ(record.DateText, c.expected);
         EXPECT_EQ(record.PlacementDateText, c.expected);
@@ -115,16 +115,16 @@ TEST_F(CaptureDateTest, FileTimesDateTheUndatedWhenAskedEarliestFirst) {
 
     ExifData record;
     record.FileName = photo;
-    AssignCaptureDate(record, true);
+    AssignCaptureDate(record, {.DateByFileTimes = true});
     EXPECT_TRUE(record.HasDate);
     EXPECT_EQ(record.DateText, "2001:01:02 01:00:00");
 
     const std::string zero = Write("IMG_0004.JPG", "0000:00:00 00:00:00 2012:01:01 00:00:00");
     SetTimes(zero, 1115251200, 1115251200);
     record.FileName = zero;
-    AssignCaptureDate(record, true);
+    AssignCaptureDate(record, {.DateByFileTimes = true});
     EXPECT_EQ(record.DateText, "2005:05:05 00:00:00");
-    AssignCaptureDate(record, false);
+    AssignCaptureDate(record, {.DateByFileTimes = false});
     EXPECT_FALSE(record.HasDate);
     EXPECT_EQ(record.DateText, "");
 }

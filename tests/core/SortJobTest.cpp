@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TestTree.h"
+#include "core/VideoFiles.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
 #include "platform/FileSystem.h"
@@ -267,6 +268,20 @@ TEST_F(SortJobTest, SmartSortingOptionIsReadForEachFile) {
     Run();
     EXPECT_TRUE(m_state.JobRecords().at(0).HasDate);
     EXPECT_EQ(m_state.JobRecords().at(0).DateText.size(), 19u);
+}
+
+TEST_F(SortJobTest, VideoHeaderOptionIsReadForEachFile) {
+    const std::string phone = Write("VID_0001.MP4", test::Ftyp() + test::Moov(1336168159));
+    for (const bool useHeader : {true, false}) {
+        SCOPED_TRACE(useHeader);
+        m_settings.Update([&](SettingsValues& v) {
+            v.UndefFileBox = false;
+            v.VideoHeaderDate = useHeader;
+        });
+        m_host.Sources = {phone};
+        Run();
+        EXPECT_EQ(m_state.JobRecords().at(0).DateText, useHeader ? "2012:05:04 21:49:19" : "");
+    }
 }
 
 }  // namespace
