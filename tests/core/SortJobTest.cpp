@@ -76,8 +76,10 @@ protected:
         m_host.Result = Path("result");
     }
 
-    Tessavo::Outcome Run() {
+    /// Runs a job; a dry run copies nothing (for files too big to copy in a test).
+    Tessavo::Outcome Run(bool dryRun = false) {
         Tessavo job(m_state, m_host, m_settings, nullptr);
+        job.SetDryRun(dryRun);
         job.Execute();
         return job.Result();
     }
@@ -245,7 +247,7 @@ TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
     const std::string huge = WriteSparse("huge.mov", fiveGiB, 'v');
     m_host.Sources = {good, folderNamedPhoto, vanished, Path("pipe.jpg"), notUtf8, huge};
 
-    EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+    EXPECT_EQ(Run(/*dryRun=*/true), Tessavo::Outcome::Completed);
     const std::vector<ExifData> records = m_state.JobRecords();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].FileName, good);
