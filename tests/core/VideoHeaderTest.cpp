@@ -194,19 +194,6 @@ TEST_F(VideoHeaderTest, HeaderTimeIsShownByTheTimeZoneRulesOfItsDate) {
     EXPECT_EQ(DateFromVideoHeader(avi, Now), TakenText);
 }
 
-/// Bytes read by this process so far, or nothing where the system does not tell.
-std::optional<std::uint64_t> BytesReadByProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(VideoHeaderTest, MediaDataIsJumpedOverNotRead) {
     // A 6 GiB recording with moov at the end, after a sparse mdat of 64-bit size.
     const std::uint64_t mdatSize = 6ull << 30;
