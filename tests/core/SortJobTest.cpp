@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/TestTree.h"
 #include "core/VideoFiles.h"
+#include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
 #include "platform/FileSystem.h"
@@ -172,6 +174,38 @@ TEST_F(SortJobTest, SetOrderMatchesThePlainOrderingOfRecords) {
     });
     EXPECT_EQ(m_host.CopiedPaths(), plain);
     EXPECT_EQ(m_host.Messages.at(0).first, "Обработка завершена, найдено 2 дубликатов.");
+}
+
+TEST_F(SortJobTest, CollectionOnWorkerThreadsKeepsListOrder) {
+    // More items than the collection looks ahead, with repeats and entries passed over.
+    std::vector<ExifData> expected;
+    std::set<std::string> seen;
+    for (int i = 0; i < 700; ++i) {
+        std::string path;
+        if (i % 97 == 5) {
+            path = Path("missing-" + std::to_string(i) + ".jpg");
+        } else if (i % 50 == 7 && !m_host.Sources.empty()) {
+            path = m_host.Sources[i / 2];  // listed again
+        } else {
+            path = Write("d" + std::to_string(i % 9) + "/IMG_" + std::to_string(i) + ".JPG",
+                         i % 3 ? test::HeadWithDate(40 + i % 13, i % 7, "2012:05:04 21:49:19")
+                               : std::string(i % 5, 'u'));
+        }
+        m_host.Sources.push_back(path);
+        if (platform::IsRegularFile(path) && seen.insert(path).second) {
+            expected.push_back(CollectFile(path, {.DateByFileTimes = false}));
+        }
+    }
+    m_settings.Update([](SettingsValues& v) { v.UndefFileBox = false; });
+    ASSERT_EQ(Run(/*dryRun=*/true), Tessavo::Outcome::Completed);
+    const std::vector<ExifData> records = m_state.JobRecords();
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].FileName, expected[i].FileName);
+        EXPECT_EQ(records[i].FileSize, expected[i].FileSize);
+        EXPECT_EQ(records[i].DateText, expected[i].DateText);
+    }
 }
 
 TEST(ComparisonEstimate, IsTwoNLnN) {
