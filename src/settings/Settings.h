@@ -27,6 +27,9 @@ struct SettingsValues {
     std::string UndefFileEdit;
     /// A file without a date in its content is dated by its file times.
     bool UndefFileBox = true;
+    /// A video without a companion date is dated from its own header (MP4, MOV, 3GP, AVI)
+    /// before its file times are used.
+    bool VideoHeaderDate = true;
     /// The rename expression.
     std::string RenameExpression = "$NAME";
     /// Delete the source after a verified copy.

@@ -108,6 +108,7 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.LevelEdit = TextValue(ini, "LevelEdit", defaults.LevelEdit);
     values.UndefFileEdit = TextValue(ini, "UndefFileEdit", defaults.UndefFileEdit);
     values.UndefFileBox = CheckBox(ini, "UndefFileBox", defaults.UndefFileBox);
+    values.VideoHeaderDate = CheckBox(ini, "VideoHeaderDate", defaults.VideoHeaderDate);
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
@@ -139,7 +140,8 @@ bool SaveSettings(const std::string& path, const SettingsValues& values, std::st
         Write(ini, path, "UndefFileBox", flag(values.UndefFileBox), error) &&
         Write(ini, path, "DeleteOriginalFile", flag(values.DeleteOriginalFile), error) &&
         Write(ini, path, "RenameOriginalFile", flag(values.RenameOriginalFile), error) &&
-        Write(ini, path, "RenameExpression", values.RenameExpression, error);
+        Write(ini, path, "RenameExpression", values.RenameExpression, error) &&
+        Write(ini, path, "VideoHeaderDate", flag(values.VideoHeaderDate), error);
     return written && ini.Save(path, error);
 }
 

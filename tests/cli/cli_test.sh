@@ -4,10 +4,7 @@
 set -u
 built=${TESSAVO_CLI:?set TESSAVO_CLI to the tessavo-cli binary}
 langs=${TESSAVO_LANGS:?set TESSAVO_LANGS to the shipped langs.ini}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
-mkdir -p "$HOME"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # The program reads its state files from its own folder, so each run uses a copy of it in a
 # fresh folder: a settings.ini left in the build tree must not change the results.
@@ -16,17 +13,6 @@ install_at() {  # install_at FOLDER: copies the program into FOLDER
 }
 install_at "$tmp/app"
 cli="$tmp/app/tessavo-cli"
-passed=0
-failed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
 
 run() {  # run ARGS...: sets out, err, status
     run_program "$cli" "$@"
@@ -157,5 +143,4 @@ printf '"Обработка завершена, найдено" "Done:" "" "" ""
 run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-9" --langs "$tmp/cp1251.ini" "$lib"
 check "--langs in Windows-1251" "Done: 1 duplicates." "$out"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

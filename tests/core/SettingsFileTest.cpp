@@ -71,6 +71,7 @@ protected:
         values.RenameExpression = "$YYYY-$MM-$DD_$NAME";
         values.DeleteOriginalFile = true;
         values.RenameOriginalFile = true;
+        values.VideoHeaderDate = false;
         return values;
     }
 
@@ -144,6 +145,8 @@ TEST_F(SettingsFileTest, NumbersReadAsTheirKeysSay) {
         {"VideoWithPhotoCheckBox=abc", [](const auto& v) { return v.VideoWithPhotoCheckBox; }},
         {"UndefFileBox=0", [](const auto& v) { return !v.UndefFileBox; }},
         {"UndefFileBox=", [](const auto& v) { return v.UndefFileBox; }},
+        {"VideoHeaderDate=0", [](const auto& v) { return !v.VideoHeaderDate; }},
+        {"VideoHeaderDate=abc", [](const auto& v) { return v.VideoHeaderDate; }},
         {"LangBox=3", [](const auto& v) { return v.LangBox == 3; }},
         {"LangBox=5", [](const auto& v) { return v.LangBox == 0; }},
         {"LangBox=-1", [](const auto& v) { return v.LangBox == 0; }},
@@ -189,7 +192,8 @@ TEST_F(SettingsFileTest, SaveWritesEveryOptionInOrderAndLoadGivesThemBack) {
               "UndefFileBox=0\n"
               "DeleteOriginalFile=1\n"
               "RenameOriginalFile=1\n"
-              "RenameExpression=$YYYY-$MM-$DD_$NAME\n");
+              "RenameExpression=$YYYY-$MM-$DD_$NAME\n"
+              "VideoHeaderDate=0\n");
 
     ASSERT_TRUE(SaveResultDirectory(m_settings, "/srv/My Photos/"));
     SettingsValues values;
@@ -247,6 +251,7 @@ TEST_F(SettingsFileTest, SavesKeepEveryOtherLineOfTheFile) {
               "DeleteOriginalFile=0\r\n"
               "RenameOriginalFile=0\r\n"
               "RenameExpression=$NAME\r\n"
+              "VideoHeaderDate=1\r\n"
               "\r\n"
               "[Later]\r\n"
               "x=y\r\n");
