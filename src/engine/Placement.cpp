@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
@@ -15,6 +16,8 @@ namespace {
 
 // Candidates tried for one file before giving up on it.
 constexpr int MaxCandidates = 100000;
+// Deletions that wait for one flush of the disk.
+constexpr std::size_t DeletionBatch = 512;
 
 /// Appends the components of `text` to `components`, splitting at '/' and '\' and dropping
 /// empty, "." and ".." components.
@@ -120,6 +123,10 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
 
+Placement::~Placement() {
+    FinishDeletions();
+}
+
 PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
     const auto dates = m_specialDates ? m_specialDates->Snapshot()
@@ -176,7 +183,9 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     const bool hasCompanion = !record.ThumbFileName.empty();
     const std::optional<platform::FileIdentity> companion =
         hasCompanion ? platform::IdentityOf(record.ThumbFileName) : std::nullopt;
-    const platform::CopyOptions copyOptions{.FlushToDisk = options.DeleteOriginalFile};
+    // Copies that precede a deletion are flushed together before the deletions
+    // (FinishDeletions), not one by one.
+    const platform::CopyOptions copyOptions{};
     auto plannedOnly = [&](const std::string& path) {
         return m_dryRun && m_planned.contains(path);
     };
@@ -282,22 +291,43 @@ void Placement::DeleteOriginal(const std::string& source, const std::string& wri
     if (!options.DeleteOriginalFile || m_dryRun) {
         return;
     }
-    const std::optional<platform::FileIdentity> now = platform::IdentityOf(source);
-    const std::optional<platform::FileIdentity> there = platform::IdentityOf(written);
-    if (!now || !there || !now->Unchanged(seen) || there->SameFileAs(*now)) {
-        return;
+    m_deletions.push_back({source, written, seen});
+    if (m_deletions.size() >= DeletionBatch) {
+        FinishDeletions();
     }
-    if (CompareFileContents(source, written) != 0) {
-        return;
+}
+
+void Placement::FinishDeletions() {
+    std::vector<PendingDeletion> pending;
+    pending.swap(m_deletions);
+    // One flush per file system written: the copies and their folder entries reach the disk
+    // before any source goes.
+    std::map<dev_t, std::string> fileSystems;
+    for (const PendingDeletion& deletion : pending) {
+        if (const auto there = platform::IdentityOf(deletion.Written)) {
+            fileSystems.try_emplace(there->Device, deletion.Written);
+        }
     }
-    // The copy must be on disk before its source goes, and the source must still be the file
-    // that was copied.
-    if (!platform::FlushFile(written)) {
-        return;
+    for (const auto& [device, written] : fileSystems) {
+        if (!platform::FlushFileSystem(written)) {
+            return;
+        }
     }
-    const std::optional<platform::FileIdentity> last = platform::IdentityOf(source);
-    if (last && last->Unchanged(seen)) {
-        platform::RemoveFile(source);
+    for (const PendingDeletion& deletion : pending) {
+        const std::optional<platform::FileIdentity> now = platform::IdentityOf(deletion.Source);
+        const std::optional<platform::FileIdentity> there = platform::IdentityOf(deletion.Written);
+        if (!now || !there || !now->Unchanged(deletion.Seen) || there->SameFileAs(*now) ||
+            !fileSystems.contains(there->Device)) {
+            continue;
+        }
+        if (CompareFileContents(deletion.Source, deletion.Written) != 0) {
+            continue;
+        }
+        // The source must still be the file that was copied.
+        const std::optional<platform::FileIdentity> last = platform::IdentityOf(deletion.Source);
+        if (last && last->Unchanged(deletion.Seen)) {
+            platform::RemoveFile(deletion.Source);
+        }
     }
 }
 

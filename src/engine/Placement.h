@@ -63,6 +63,16 @@ class Placement {
 public:
     /// In a dry run nothing is created, copied or deleted; the results say what would happen.
     Placement(const Settings& settings, const EventList* specialDates, bool dryRun);
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+    /// Carries out the deletions still waiting (FinishDeletions).
+    ~Placement();
+
+    /// Deletes the sources whose deletion is waiting: first every copy is flushed to disk (one
+    /// flush of each file system written, rather than one per file), then each source is deleted
+    /// only if its copy is still in place and byte-identical and the source is still the file
+    /// that was copied. When the flush fails nothing is deleted.
+    void FinishDeletions();
 
     /// Places and copies one record below `resultDirectory`: builds its destination (renamed by
     /// the rename expression when that option is on and the record has a full date), creates
@@ -75,8 +85,8 @@ public:
 private:
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
                                        std::string target);
-    /// Deletes `source` when deletion is on and `written` holds the same bytes, and the source is
-    /// still the file `seen` describes and is not `written` itself.
+    /// When deletion is on, queues `source` for deletion once `written` is known to hold it
+    /// (see FinishDeletions). `seen` is the source as it was copied.
     void DeleteOriginal(const std::string& source, const std::string& written,
                         const platform::FileIdentity& seen, const SettingsValues& options);
     bool EnsureFolder(const std::string& folder, std::string* error);
@@ -89,6 +99,14 @@ private:
     std::unordered_set<std::string> m_folders;
     /// In a dry run, the names that earlier records would take.
     std::unordered_set<std::string> m_planned;
+
+    struct PendingDeletion {
+        std::string Source;
+        std::string Written;
+        platform::FileIdentity Seen;
+    };
+    /// Sources waiting for their copies to be flushed before they are deleted.
+    std::vector<PendingDeletion> m_deletions;
 };
 
 }  // namespace tessavo

@@ -215,6 +215,7 @@ void Tessavo::Run() {
         PlaceAndCopy(placement, records[index]);
         m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);
     }
+    placement.FinishDeletions();
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 

@@ -151,15 +151,9 @@ bool RemoveFile(const std::string& path) {
     return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); }) == 0;
 }
 
-bool FlushFile(const std::string& path) {
-    const UniqueFd file(OpenPath(path, O_RDONLY | O_NOFOLLOW));
-    if (file.Get() < 0 || ::fsync(file.Get()) != 0) {
-        return false;
-    }
-    const std::string_view folder = FolderPart(path);
-    const UniqueFd dir(OpenPath(folder.empty() ? std::string(".") : std::string(folder),
-                               O_RDONLY | O_DIRECTORY));
-    return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
+bool FlushFileSystem(const std::string& path) {
+    const UniqueFd file(OpenPath(path, O_RDONLY | O_NONBLOCK));
+    return file.Get() >= 0 && ::syncfs(file.Get()) == 0;
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}

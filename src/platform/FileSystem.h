@@ -62,8 +62,8 @@ bool CreateDirectories(const std::string& path, std::string* error = nullptr);
 /// Removes the file (not a folder) `path`. False when it cannot be removed.
 bool RemoveFile(const std::string& path);
 
-/// Flushes the file `path` and the folder entry that names it to disk. False on failure.
-bool FlushFile(const std::string& path);
+/// Flushes everything written to the file system that holds `path` to disk. False on failure.
+bool FlushFileSystem(const std::string& path);
 
 /// A file opened for reading. Only regular files open: a FIFO, a device or a folder is refused,
 /// so that reading never blocks on something that is not a file.

@@ -219,6 +219,28 @@ TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
     EXPECT_FALSE(platform::Exists(video.ThumbFileName));
 }
 
+TEST_F(PlacementTest, SourcesGoOnlyAfterTheFlushAndOnlyIfUnchanged) {
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    const std::string date = HeadWithDate(64, 0, "2012:05:04 21:49:19");
+    const ExifData kept = Record("in/a.JPG", date + "a");
+    const ExifData changed = Record("in/b.JPG", date + "b");
+    const ExifData edited = Record("in/c.JPG", date + "c");
+    {
+        Placement placement(m_settings, nullptr, false);
+        for (const ExifData& photo : {kept, changed, edited}) {
+            EXPECT_EQ(placement.PlaceAndCopy(photo, Path("result")).Kind, PlacementKind::Copied);
+        }
+        EXPECT_TRUE(platform::Exists(kept.FileName));  // waits for the flush
+        // Between the copy and the deletion: one source is rewritten, one copy is edited.
+        Write("in/b.JPG", date + "B, edited by someone");
+        Write("result/2012/05/c.JPG", date + "C");
+        placement.FinishDeletions();
+    }
+    EXPECT_FALSE(platform::Exists(kept.FileName));
+    EXPECT_EQ(Read(changed.FileName), date + "B, edited by someone");
+    EXPECT_EQ(Read(edited.FileName), date + "c");
+}
+
 TEST_F(PlacementTest, FailuresKeepTheSource) {
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     // The source vanished after it was dated.
