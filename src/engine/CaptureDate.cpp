@@ -35,7 +35,10 @@ std::string ChangeExtension(std::string_view path, std::string_view extension) {
 }
 
 std::string ReadFileHead(const std::string& path, std::uint64_t limit) {
-    platform::ReadOnlyFile file(path);
+    return ReadFileHead(platform::ReadOnlyFile(path), limit);
+}
+
+std::string ReadFileHead(const platform::ReadOnlyFile& file, std::uint64_t limit) {
     if (!file.IsOpen()) {
         return {};
     }
@@ -120,10 +123,12 @@ std::string DateFromFileTimes(const std::string& path) {
     return LocalDateText(earliest->tv_sec);
 }
 
-void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options) {
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
+                       const platform::ReadOnlyFile* opened) {
     std::string date;
     if (!record.IsVideo) {
-        date = DateFromContent(record.FileName);
+        date = opened ? PickEarliestMatch(ReadFileHead(*opened, HeadLimit))
+                      : DateFromContent(record.FileName);
     } else if (!record.ThumbFileName.empty()) {
         date = DateFromContent(record.ThumbFileName);
     }

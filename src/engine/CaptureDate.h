@@ -16,6 +16,7 @@ namespace tessavo {
 
 namespace platform {
 class CompanionFinder;
+class ReadOnlyFile;
 }
 
 /// Bytes of a file's head searched for a date.
@@ -37,6 +38,8 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 /// The first min(size, limit) bytes of the file (the whole file for a limit of 0), read with one
 /// open and one read; empty when the file cannot be opened or read.
 std::string ReadFileHead(const std::string& path, std::uint64_t limit);
+/// The same over a file already open (nothing when it is not open).
+std::string ReadFileHead(const platform::ReadOnlyFile& file, std::uint64_t limit);
 
 /// The smallest (so the earliest) of the non-overlapping matches of the pattern in `bytes`, all
 /// of them searched, zero bytes included; empty when there is none.
@@ -67,7 +70,10 @@ struct CaptureDateOptions {
 /// video's own content is never scanned as text). A video left without a date that way (no
 /// companion, a companion without a date, or the zero date) is dated from its own header
 /// (DateFromVideoHeader) when `options.VideoHeaderDate` is set. A file still without a date is
-/// dated by its file times when `options.DateByFileTimes` is set, else left undated.
-void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options);
+/// dated by its file times when `options.DateByFileTimes` is set, else left undated. `opened`,
+/// when given, is the record's own file, already opened (or not openable), so that a photo's
+/// content is read without opening it again.
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
+                       const platform::ReadOnlyFile* opened = nullptr);
 
 }  // namespace tessavo

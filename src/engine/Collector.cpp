@@ -65,6 +65,7 @@ void Collector::Work() {
     platform::CompanionFinder finder;
     for (;;) {
         Slot* slot = nullptr;
+        std::size_t sequence = 0;
         {
             std::unique_lock lock(m_mutex);
             m_queued.wait(lock, [this] {
@@ -73,15 +74,15 @@ void Collector::Work() {
             if (m_stopping) {
                 return;
             }
-            slot = &m_slots[m_claimed - m_consumed];
-            ++m_claimed;
+            sequence = m_claimed++;
+            slot = &m_slots[sequence - m_consumed];
         }
         std::optional<ExifData> record;
         std::exception_ptr error;
         try {
-            if (slot->Collect && platform::IsRegularFile(slot->Path)) {
+            if (slot->Collect) {
                 const auto options = m_settings.Snapshot();
-                record = CollectFile(slot->Path,
+                record = CollectListedFile(slot->Path,
                                      {.DateByFileTimes = options->UndefFileBox,
                                       .VideoHeaderDate = options->VideoHeaderDate},
                                      &finder);
@@ -89,13 +90,18 @@ void Collector::Work() {
         } catch (...) {
             error = std::current_exception();
         }
+        bool front = false;
         {
             std::lock_guard lock(m_mutex);
             slot->Record = std::move(record);
             slot->Error = error;
             slot->Done = true;
+            front = sequence == m_consumed;
         }
-        m_done.notify_all();
+        // The job waits for the oldest file only; finishing a later one wakes nobody.
+        if (front) {
+            m_done.notify_one();
+        }
     }
 }
 

@@ -32,15 +32,38 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
-                     platform::CompanionFinder* finder) {
+namespace {
+
+/// The record of `path`, whose file `file` is already opened (or could not be).
+ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile& file,
+                           const CaptureDateOptions& options, platform::CompanionFinder* finder) {
     ExifData record;
-    record.FileSize = FileSizeOf(path);
+    record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
     record.FileName = path;
     record.IsVideo = IsVideoFile(path);
     record.ThumbFileName = ThumbnailFor(path, finder);
-    AssignCaptureDate(record, options);
+    AssignCaptureDate(record, options, &file);
     return record;
+}
+
+}  // namespace
+
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
+                     platform::CompanionFinder* finder) {
+    // One open gives the size and, for a photo, the head that dates it.
+    return CollectOpenedFile(path, platform::ReadOnlyFile(path), options, finder);
+}
+
+std::optional<ExifData> CollectListedFile(const std::string& path,
+                                          const CaptureDateOptions& options,
+                                          platform::CompanionFinder* finder) {
+    const platform::ReadOnlyFile file(path);
+    // Only a regular file opens; one that does not may still be a regular file this process
+    // cannot read, which is collected (with size 0) so that its failure shows in the copies.
+    if (!file.IsOpen() && !platform::IsRegularFile(path)) {
+        return std::nullopt;
+    }
+    return CollectOpenedFile(path, file, options, finder);
 }
 
 bool LessExifData(const ExifData& a, const ExifData& b) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,12 @@ class CompanionFinder;
 /// AssignCaptureDate with `options`). `finder` remembers folders between calls.
 ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
                      platform::CompanionFinder* finder = nullptr);
+
+/// CollectFile for an item of the source list: nothing when the item is not a regular file (a
+/// folder, a FIFO, a vanished file), which the job passes over.
+std::optional<ExifData> CollectListedFile(const std::string& path,
+                                          const CaptureDateOptions& options,
+                                          platform::CompanionFinder* finder = nullptr);
 
 /// The ordering of records: by size, then by content (CompareFileContents). Records that are
 /// equivalent under it are byte-identical files: duplicates.

@@ -156,12 +156,14 @@ bool FlushFileSystem(const std::string& path) {
     return file.Get() >= 0 && ::syncfs(file.Get()) == 0;
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_size(std::exchange(other.m_size, std::nullopt)) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_size = std::exchange(other.m_size, std::nullopt);
     }
     return *this;
 }
@@ -182,6 +184,9 @@ bool ReadOnlyFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
+    if (st.st_size >= 0) {
+        m_size = static_cast<std::uint64_t>(st.st_size);
+    }
     return true;
 }
 
@@ -190,14 +195,7 @@ void ReadOnlyFile::Close() {
         ::close(m_fd);
         m_fd = -1;
     }
-}
-
-std::optional<std::uint64_t> ReadOnlyFile::Size() const {
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(st.st_size);
+    m_size.reset();
 }
 
 std::int64_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const {

@@ -83,8 +83,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
-    /// The size seen by fstat(2), or nothing when it cannot be read.
-    std::optional<std::uint64_t> Size() const;
+    /// The size seen by fstat(2) when the file was opened, or nothing when it could not be read.
+    std::optional<std::uint64_t> Size() const { return m_size; }
 
     /// Reads up to `count` bytes at `offset`, retrying short reads until end of file. Returns the
     /// number of bytes read (less than `count` only at end of file), or -1 on a read error.
@@ -92,6 +92,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::optional<std::uint64_t> m_size;
 };
 
 /// The times a file system keeps for a file; each is absent when the file system does not
