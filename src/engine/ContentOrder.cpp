@@ -1,7 +1,10 @@
 #include "engine/ContentOrder.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/FileSystem.h"
 
@@ -14,7 +17,26 @@ constexpr std::size_t GroupBufferBudget = 32 * 1024 * 1024;
 constexpr std::size_t MinBlockSize = 64 * 1024;
 constexpr std::size_t MaxBlockSize = 1024 * 1024;
 // Files of a group kept open at once; beyond this each block read opens its file again.
-constexpr std::size_t MaxOpenFiles = 256;
+std::size_t MaxOpenFiles() {
+    // Raise the soft limit of open files towards the hard one once, so that a large group of
+    // equal-size files stays open while it is read, with room left for everything else.
+    static const std::size_t limit = [] {
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
+            return std::size_t{256};
+        }
+        if (files.rlim_cur < files.rlim_max) {
+            rlimit raised = files;
+            raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+                files = raised;
+            }
+        }
+        const rlim_t spare = files.rlim_cur > 512 ? files.rlim_cur - 256 : files.rlim_cur / 2;
+        return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 16, 16384));
+    }();
+    return limit;
+}
 
 /// Ranks the members of one size group.
 class GroupRanker {
@@ -29,7 +51,7 @@ public:
           m_tick(tick),
           m_size(records[members.front()].FileSize),
           m_block(std::clamp(GroupBufferBudget / members.size(), MinBlockSize, MaxBlockSize)),
-          m_keepOpen(members.size() <= MaxOpenFiles),
+          m_keepOpen(members.size() <= MaxOpenFiles()),
           m_files(members.size()) {}
 
     void Run() {
@@ -41,7 +63,9 @@ public:
         }
         if (!slots.empty()) {
             if (m_size > 0) {
-                m_buffer.resize(m_members.size() * std::min<std::uint64_t>(m_block, m_size));
+                // Not zero-filled: every byte compared is read first.
+                m_buffer.reset(
+                    new char[m_members.size() * std::min<std::uint64_t>(m_block, m_size)]);
             }
             Refine(std::move(slots), 0);
         }
@@ -74,7 +98,7 @@ private:
     }
 
     char* BlockOf(std::size_t slot) {
-        return m_buffer.data() + slot * std::min<std::uint64_t>(m_block, m_size);
+        return m_buffer.get() + slot * std::min<std::uint64_t>(m_block, m_size);
     }
 
     bool ReadBlock(std::size_t slot, std::size_t count, std::uint64_t offset) {
@@ -104,9 +128,21 @@ private:
             }
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_size - offset));
             // A file that fails or comes up short here drops out of the classes; it is ranked
-            // with the failed ones at the end.
-            std::erase_if(slots,
-                          [&](std::size_t slot) { return !ReadBlock(slot, count, offset); });
+            // with the failed ones at the end. Each block is compared with the first one right
+            // after it is read, while it is still in the processor's cache.
+            bool allEqual = true;
+            const char* first = nullptr;
+            std::erase_if(slots, [&](std::size_t slot) {
+                if (!ReadBlock(slot, count, offset)) {
+                    return true;
+                }
+                if (first == nullptr) {
+                    first = BlockOf(slot);
+                } else if (allEqual) {
+                    allEqual = std::memcmp(BlockOf(slot), first, count) == 0;
+                }
+                return false;
+            });
             if (m_tick) {
                 m_tick();
             }
@@ -114,10 +150,6 @@ private:
                 return;
             }
             offset += count;
-            const char* first = BlockOf(slots.front());
-            const bool allEqual = std::all_of(slots.begin() + 1, slots.end(), [&](std::size_t s) {
-                return std::memcmp(BlockOf(s), first, count) == 0;
-            });
             if (allEqual) {
                 continue;
             }
@@ -146,7 +178,7 @@ private:
     const std::size_t m_block;
     const bool m_keepOpen;
     std::vector<platform::ReadOnlyFile> m_files;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     std::int64_t m_nextRank = 0;
 };
 

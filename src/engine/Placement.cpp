@@ -208,7 +208,8 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
                 result.Kind = PlacementKind::OwnDestination;
                 return result;
             }
-            if (!there || plannedOnly(target) ||
+            // A file of another size is different without reading it.
+            if (!there || plannedOnly(target) || (source && there->Size != source->Size) ||
                 CompareFileContents(record.FileName, target) != 0) {
                 target = NextFreeName(target);  // a different file holds this name
                 continue;
