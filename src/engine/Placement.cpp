@@ -190,38 +190,70 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         return m_dryRun && m_planned.contains(path);
     };
 
-    PlacementResult result;
-    for (int attempt = 0; attempt < MaxCandidates; ++attempt) {
-        std::string companionTarget;
-        if (hasCompanion) {
-            companionTarget = ChangeExtension(target, CompanionExtension);
-            if (companionTarget.empty()) {
-                companionTarget = target + std::string(CompanionExtension);
+    auto companionOf = [&](const std::string& candidate) {
+        std::string name = ChangeExtension(candidate, CompanionExtension);
+        return name.empty() ? candidate + std::string(CompanionExtension) : name;
+    };
+    // What a taken name holds: the source itself, an identical file (a duplicate), or a
+    // different file (nothing).
+    auto taken = [&](const std::string& candidate) -> std::optional<PlacementKind> {
+        const std::optional<platform::FileIdentity> there = platform::IdentityOf(candidate);
+        if (there && source && there->SameFileAs(*source)) {
+            return PlacementKind::OwnDestination;
+        }
+        // A file of another size is different without reading it.
+        if (!there || plannedOnly(candidate) || (source && there->Size != source->Size) ||
+            CompareFileContents(record.FileName, candidate) != 0) {
+            return std::nullopt;
+        }
+        return PlacementKind::AlreadyThere;
+    };
+    auto found = [&](const std::string& candidate, PlacementKind kind) {
+        PlacementResult result;
+        result.Kind = kind;
+        result.Destination = candidate;
+        if (kind == PlacementKind::AlreadyThere) {
+            if (source) {
+                DeleteOriginal(record.FileName, candidate, *source, options);
+            }
+            if (companion) {
+                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion, options);
             }
         }
+        return result;
+    };
+
+    // The names of this chain already known to be taken, with the sizes of their files: only
+    // those of the same size are looked at again, so a folder where many files share a name
+    // costs one look per file, not one per earlier file of that name.
+    const std::uint64_t size = source ? source->Size : record.FileSize;
+    std::vector<TakenName>& chain = m_chains[target];
+    for (const TakenName& known : chain) {
+        if (known.Size == size) {
+            if (const std::optional<PlacementKind> kind = taken(known.Path)) {
+                return found(known.Path, *kind);
+            }
+        }
+    }
+    if (!chain.empty()) {
+        target = NextFreeName(chain.back().Path);
+    }
+
+    PlacementResult result;
+    for (int attempt = 0; attempt < MaxCandidates; ++attempt) {
+        const std::string companionTarget = hasCompanion ? companionOf(target) : std::string();
         result = PlacementResult{};
         result.Destination = target;
 
         if (NameInUse(target)) {
+            if (const std::optional<PlacementKind> kind = taken(target)) {
+                chain.push_back({target, size});
+                return found(target, *kind);
+            }
             const std::optional<platform::FileIdentity> there = platform::IdentityOf(target);
-            if (there && source && there->SameFileAs(*source)) {
-                result.Kind = PlacementKind::OwnDestination;
-                return result;
-            }
-            // A file of another size is different without reading it.
-            if (!there || plannedOnly(target) || (source && there->Size != source->Size) ||
-                CompareFileContents(record.FileName, target) != 0) {
-                target = NextFreeName(target);  // a different file holds this name
-                continue;
-            }
-            result.Kind = PlacementKind::AlreadyThere;
-            if (source) {
-                DeleteOriginal(record.FileName, target, *source, options);
-            }
-            if (companion) {
-                DeleteOriginal(record.ThumbFileName, companionTarget, *companion, options);
-            }
-            return result;
+            chain.push_back({target, there ? there->Size : UnknownFileSize});
+            target = NextFreeName(target);  // a different file holds this name
+            continue;
         }
 
         // The name is free. Its companion's name must be free as well, or hold the same bytes:
@@ -237,6 +269,7 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         }
 
         if (m_dryRun) {
+            chain.push_back({target, size});
             m_planned.insert(target);
             if (hasCompanion) {
                 m_planned.insert(companionTarget);
@@ -255,6 +288,7 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
             result.Kind = PlacementKind::Failed;
             return result;
         }
+        chain.push_back({target, size});
         result.Kind = PlacementKind::Copied;
         DeleteOriginal(record.FileName, target, copied, options);
         if (!hasCompanion) {

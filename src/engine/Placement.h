@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,6 +106,15 @@ private:
         std::string Written;
         platform::FileIdentity Seen;
     };
+    /// A name taken in a chain of numbered names, and the size of the file that holds it.
+    struct TakenName {
+        std::string Path;
+        std::uint64_t Size = 0;
+    };
+    /// For each first-choice destination, the names of its chain found taken in this job, in
+    /// chain order.
+    std::unordered_map<std::string, std::vector<TakenName>> m_chains;
+
     /// Sources waiting for their copies to be flushed before they are deleted.
     std::vector<PendingDeletion> m_deletions;
 };

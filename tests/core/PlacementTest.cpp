@@ -201,6 +201,31 @@ TEST_F(PlacementTest, IdenticalFileInPlaceIsADuplicateDifferentOneIsKept) {
     EXPECT_FALSE(platform::Exists(same.FileName));
 }
 
+TEST_F(PlacementTest, ManyFilesOfOneNameTakeTheNumbersInTurnAndDuplicatesAreFound) {
+    Configure([](SettingsValues& v) { v.Levels.clear(); });
+    Write("result/IMG.JPG", "from an earlier run");
+    Placement placement(m_settings, nullptr, false);
+    std::vector<ExifData> photos;
+    for (int i = 0; i < 30; ++i) {
+        // Sizes repeat, so that equal-size files at other numbers are really compared.
+        const ExifData photo = Record("card" + std::to_string(i) + "/IMG.JPG",
+                                      HeadWithDate(100 + i % 3, 0, "2012:05:04 21:49:19") +
+                                          std::to_string(i % 10) + std::to_string(i / 10));
+        photos.push_back(photo);
+        const PlacementResult placed = placement.PlaceAndCopy(photo, Path("result"));
+        EXPECT_EQ(placed.Kind, PlacementKind::Copied);
+        EXPECT_EQ(placed.Destination, Path("result/IMG_" + std::to_string(i + 1) + ".JPG"));
+    }
+    // The same bytes again, from elsewhere: found at its number, whatever the chain's length.
+    Write("again/IMG.JPG", Read(photos[13].FileName));
+    ExifData again = photos[13];
+    again.FileName = Path("again/IMG.JPG");
+    const PlacementResult placed = placement.PlaceAndCopy(again, Path("result"));
+    EXPECT_EQ(placed.Kind, PlacementKind::AlreadyThere);
+    EXPECT_EQ(placed.Destination, Path("result/IMG_14.JPG"));
+    EXPECT_EQ(Read(Path("result/IMG.JPG")), "from an earlier run");
+}
+
 TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
     const std::string thumb = HeadWithDate(80, 0, "2012:05:04 21:49:19");
     Write("in/MVI_0001.thm", thumb);
