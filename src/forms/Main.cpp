@@ -1,5 +1,6 @@
 #include "forms/Main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -855,6 +857,7 @@ void TMainForm::LoadSettings() {
     tessavo::LoadSettings(SettingsPath, values, resultDirectory);
     if (m_settingsForm != nullptr) {
         m_settingsForm->Values().Assign(std::move(values));
+        m_settingsForm->ShowValues();
     }
     SetResultDirectory(resultDirectory);
 }
@@ -940,6 +943,41 @@ void TMainForm::ApplyLanguage() {
     }
     TranslateComboBox(SourcesFileType);
     FitCaptions();
+
+    if (m_settingsForm != nullptr) {
+        TSettingsForm& settings = *m_settingsForm;
+        const auto translateCaption = [&settings, this](const char* name) {
+            if (auto* label = settings.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            } else if (auto* button = settings.findChild<QAbstractButton*>(name)) {
+                button->setText(TranslateText(button->text()));
+            } else if (auto* group = settings.findChild<QGroupBox*>(name)) {
+                group->setTitle(TranslateText(group->title()));
+            }
+        };
+        settings.setWindowTitle(TranslateText(settings.windowTitle()));
+        for (const char* name : {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel",
+                                 "MonthLabel", "MonthLabel2", "MonthLabel3", "DayLabel",
+                                 "MonthLang", "ExampleLabel", "Save"}) {
+            translateCaption(name);
+        }
+        for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
+            if (auto* button = settings.findChild<QPushButton*>(name)) {
+                button->setToolTip(TranslateText(button->toolTip()));
+            }
+        }
+        // The video header option sits with the other dating option.
+        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate"}) {
+            translateCaption(name);
+        }
+        settings.MissingFolderMessage =
+            TranslateText(QString::fromUtf8(settings.MissingFolderMessage)).toUtf8().toStdString();
+        for (const char* name : {"LangBox", "MonthLangBox"}) {
+            if (auto* box = settings.findChild<QComboBox*>(name)) {
+                TranslateComboBox(box);
+            }
+        }
+    }
 
     if (m_aboutForm != nullptr) {
         m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));
