@@ -67,8 +67,6 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
 
 void TSettingsForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
-    // The dialog keeps the size its contents need; it is not resized by the user.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     QStringList languages;
     for (std::string_view item : MonthLanguageItems) {
@@ -191,6 +189,9 @@ void TSettingsForm::CreateControls() {
     Save = new QPushButton(QStringLiteral("Сохранить"), this);
     Save->setObjectName("Save");
     layout->addWidget(Save);
+
+    // A fixed size, large enough for the captions of every interface language.
+    setFixedSize(sizeHint().expandedTo(QSize(354, 659)));
 
     connect(LangBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         Edit([index](SettingsValues& values) { values.LangBox = index; });
