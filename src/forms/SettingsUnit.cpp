@@ -190,6 +190,11 @@ void TSettingsForm::CreateControls() {
     Save->setObjectName("Save");
     layout->addWidget(Save);
 
+    // Enter in an edit field presses no button: neither a level change nor a save is wanted
+    // by accident.
+    for (QPushButton* button : {UpdateLevelButton, AddLevelButton, Save}) {
+        button->setAutoDefault(false);
+    }
     // A fixed size, large enough for the captions of every interface language.
     setFixedSize(sizeHint().expandedTo(QSize(354, 659)));
 
