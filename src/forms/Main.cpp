@@ -257,11 +257,15 @@ void TMainForm::CreateControls() {
     UserEvents->setToolTip(QStringLiteral(
         "События для выделения особых дат, таких как день рождения, новый год и пр."));
     UserEvents->setVisible(false);
+    UserEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    UserEvents->installEventFilter(this);
+    connect(UserEvents, &QListWidget::itemDoubleClicked, this, [this] { UserEventsDblClick(); });
     place(UserEvents, 388, 52, 193, 102, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     EventAddButton = new QPushButton(QStringLiteral("Добавить особую дату"), client);
     EventAddButton->setObjectName("EventAddButton");
     EventAddButton->setVisible(false);
+    connect(EventAddButton, &QPushButton::clicked, this, [this] { EventAddButtonClick(); });
     place(EventAddButton, 387, 160, 194, 21, Qt::TopEdge | Qt::RightEdge);
 
     ClearList = new QPushButton(QStringLiteral("Очистить список"), client);
@@ -890,6 +894,73 @@ void TMainForm::RefreshEventList() {
     }
 }
 
+void TMainForm::EventAddButtonClick() {
+    if (m_eventAddForm == nullptr) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Добавление события"));
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    dialog.Submitted = false;
+    Event added;
+    QString error;
+    if (!dialog.ReadEvent(added, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    // A running job reads the dates through snapshots; this edit makes a new one.
+    Events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsDblClick() {
+    const int row = UserEvents->currentRow();
+    if (m_eventAddForm == nullptr || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    const auto events = Events.Snapshot();
+    if (static_cast<std::size_t>(row) >= events->size()) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Корректировка события"));
+    dialog.ShowEvent((*events)[static_cast<std::size_t>(row)]);
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    Event changed;
+    QString error;
+    if (!dialog.ReadEvent(changed, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    Events.Update([&changed, row](std::vector<Event>& list) {
+        if (static_cast<std::size_t>(row) < list.size()) {
+            list[static_cast<std::size_t>(row)] = changed;
+        }
+    });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsKeyDown(int key) {
+    const int row = UserEvents->currentRow();
+    if (key != Qt::Key_Delete || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    Events.Update([row](std::vector<Event>& events) {
+        if (static_cast<std::size_t>(row) < events.size()) {
+            events.erase(events.begin() + row);
+        }
+    });
+    RefreshEventList();
+}
+
 void TMainForm::LoadTranslation() {
     auto table = std::make_shared<Translate>();
     table->Load(LangsPath);
@@ -943,6 +1014,21 @@ void TMainForm::ApplyLanguage() {
     }
     TranslateComboBox(SourcesFileType);
     FitCaptions();
+
+    if (m_eventAddForm != nullptr) {
+        TEventAddForm& dates = *m_eventAddForm;
+        dates.setWindowTitle(TranslateText(dates.windowTitle()));
+        for (const char* name : {"DayLabel", "MonthLabel", "YearLabel"}) {
+            if (auto* label = dates.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            }
+        }
+        if (auto* periodic = dates.findChild<QAbstractButton*>("IsPeriodicEvent")) {
+            periodic->setText(TranslateText(periodic->text()));
+        }
+        dates.EmptyFieldsMessage =
+            TranslateText(QString::fromUtf8(dates.EmptyFieldsMessage)).toUtf8().toStdString();
+    }
 
     if (m_settingsForm != nullptr) {
         TSettingsForm& settings = *m_settingsForm;
@@ -1067,6 +1153,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
+    } else if (watched == UserEvents && event->type() == QEvent::KeyPress) {
+        UserEventsKeyDown(static_cast<QKeyEvent*>(event)->key());
     } else if (watched == UserFiles && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         UserFilesKeyDown(key);
