@@ -1,11 +1,163 @@
 #include "forms/EvenAdd.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
 namespace tessavo {
+
+namespace {
+
+// Spaces and control characters (everything up to U+0020) do not fill a field.
+bool IsBlank(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() > 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QComboBox* NumberField(const char* name, int first, int last, int initial, int digits,
+                       QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (int value = first; value <= last; ++value) {
+        box->addItem(QString::number(value));
+    }
+    box->setCurrentIndex(initial - first);
+    // The width of the number's column in events.list; pasted text must be digits as well.
+    box->lineEdit()->setMaxLength(digits);
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), box));
+    return box;
+}
+
+}  // namespace
 
 TEventAddForm::TEventAddForm(QWidget* parent) : QDialog(parent) {
     setObjectName("EventAddForm");
     setWindowTitle(QStringLiteral("Добавление даты"));
     setFixedSize(232, 106);
+
+    EventName = new QLineEdit(this);
+    EventName->setObjectName("EventName");
+    EventName->setGeometry(8, 8, 216, 21);
+    connect(EventName, &QLineEdit::textChanged, this, [this] { EventNameChange(); });
+
+    DayLabel = new QLabel(QStringLiteral("День"), this);
+    DayLabel->setObjectName("DayLabel");
+    DayLabel->move(8, 34);
+    MonthLabel = new QLabel(QStringLiteral("Месяц"), this);
+    MonthLabel->setObjectName("MonthLabel");
+    MonthLabel->move(80, 34);
+    YearLabel = new QLabel(QStringLiteral("Год"), this);
+    YearLabel->setObjectName("YearLabel");
+    YearLabel->move(152, 34);
+
+    EventDay = NumberField("EventDay", 1, 31, 1, 2, this);
+    EventDay->setGeometry(9, 50, 68, 22);
+    EventMonth = NumberField("EventMonth", 1, 12, 1, 2, this);
+    EventMonth->setGeometry(79, 50, 69, 22);
+    EventYear = NumberField("EventYear", 1950, 2149, 2010, 4, this);
+    EventYear->setGeometry(150, 50, 74, 22);
+    for (QComboBox* field : {EventDay, EventMonth, EventYear}) {
+        field->lineEdit()->installEventFilter(this);
+    }
+
+    IsPeriodicEvent = new QCheckBox(QStringLiteral("Периодическая"), this);
+    IsPeriodicEvent->setObjectName("IsPeriodicEvent");
+    IsPeriodicEvent->setGeometry(8, 80, 130, 20);
+
+    Submit = new QPushButton(QStringLiteral("Ok"), this);
+    Submit->setObjectName("Submit");
+    Submit->setGeometry(143, 83, 81, 20);
+    // Enter in a number field moves on; it must not press "Ok".
+    Submit->setAutoDefault(false);
+    connect(Submit, &QPushButton::clicked, this, [this] { SubmitClick(); });
+}
+
+void TEventAddForm::ShowEvent(const Event& event) {
+    EventDay->setEditText(QString::number(event.Day));
+    EventMonth->setEditText(QString::number(event.Month));
+    EventYear->setEditText(QString::number(event.Year));
+    EventName->setText(QString::fromUtf8(event.Name));
+    IsPeriodicEvent->setChecked(event.Periodic);
+}
+
+bool TEventAddForm::ReadEvent(Event& event, QString& error) const {
+    int numbers[3] = {};
+    const QComboBox* fields[3] = {EventDay, EventMonth, EventYear};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = fields[i]->currentText().trimmed().toInt(&ok);
+        if (!ok) {
+            error = QStringLiteral("\"%1\" is not a valid integer value")
+                        .arg(fields[i]->currentText());
+            return false;
+        }
+    }
+    event = Event(EventName->text().toUtf8().toStdString(), numbers[0], numbers[1], numbers[2],
+                  IsPeriodicEvent->isChecked());
+    return true;
+}
+
+void TEventAddForm::SubmitClick() {
+    Submitted = true;
+    if (IsBlank(EventDay->currentText()) || IsBlank(EventMonth->currentText()) ||
+        IsBlank(EventName->text()) || IsBlank(EventYear->currentText())) {
+        Submitted = false;
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessavo"),
+                        QString::fromUtf8(EmptyFieldsMessage), QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    accept();
+}
+
+void TEventAddForm::EventNameChange() {
+    const QString text = EventName->text();
+    if (static_cast<std::size_t>(text.toUtf8().size()) <= EventNameBytes) {
+        return;
+    }
+    // Drop whole characters from the end until the name fits.
+    QString cut = text;
+    while (static_cast<std::size_t>(cut.toUtf8().size()) > EventNameBytes) {
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+    }
+    EventName->setText(cut);
+}
+
+bool TEventAddForm::EventDayKeyDown(QWidget* field, int key) {
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace) {
+        return false;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // The focus is in the field: the dialog moves it to the next tab stop.
+        field->setFocus();
+        focusNextChild();
+        return true;
+    }
+    // Tab and Backtab are the focus keys of the dialog, not of the field.
+    return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+}
+
+bool TEventAddForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        for (QComboBox* field : {EventDay, EventMonth, EventYear}) {
+            if (watched == field->lineEdit()) {
+                return EventDayKeyDown(field, static_cast<QKeyEvent*>(event)->key());
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessavo

@@ -1,5 +1,6 @@
 #include "forms/Main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -255,11 +257,15 @@ void TMainForm::CreateControls() {
     UserEvents->setToolTip(QStringLiteral(
         "События для выделения особых дат, таких как день рождения, новый год и пр."));
     UserEvents->setVisible(false);
+    UserEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    UserEvents->installEventFilter(this);
+    connect(UserEvents, &QListWidget::itemDoubleClicked, this, [this] { UserEventsDblClick(); });
     place(UserEvents, 388, 52, 193, 102, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     EventAddButton = new QPushButton(QStringLiteral("Добавить особую дату"), client);
     EventAddButton->setObjectName("EventAddButton");
     EventAddButton->setVisible(false);
+    connect(EventAddButton, &QPushButton::clicked, this, [this] { EventAddButtonClick(); });
     place(EventAddButton, 387, 160, 194, 21, Qt::TopEdge | Qt::RightEdge);
 
     ClearList = new QPushButton(QStringLiteral("Очистить список"), client);
@@ -855,6 +861,7 @@ void TMainForm::LoadSettings() {
     tessavo::LoadSettings(SettingsPath, values, resultDirectory);
     if (m_settingsForm != nullptr) {
         m_settingsForm->Values().Assign(std::move(values));
+        m_settingsForm->ShowValues();
     }
     SetResultDirectory(resultDirectory);
 }
@@ -885,6 +892,73 @@ void TMainForm::RefreshEventList() {
                             QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month,
                                               event.Year));
     }
+}
+
+void TMainForm::EventAddButtonClick() {
+    if (m_eventAddForm == nullptr) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Добавление события"));
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    dialog.Submitted = false;
+    Event added;
+    QString error;
+    if (!dialog.ReadEvent(added, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    // A running job reads the dates through snapshots; this edit makes a new one.
+    Events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsDblClick() {
+    const int row = UserEvents->currentRow();
+    if (m_eventAddForm == nullptr || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    const auto events = Events.Snapshot();
+    if (static_cast<std::size_t>(row) >= events->size()) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Корректировка события"));
+    dialog.ShowEvent((*events)[static_cast<std::size_t>(row)]);
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    Event changed;
+    QString error;
+    if (!dialog.ReadEvent(changed, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    Events.Update([&changed, row](std::vector<Event>& list) {
+        if (static_cast<std::size_t>(row) < list.size()) {
+            list[static_cast<std::size_t>(row)] = changed;
+        }
+    });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsKeyDown(int key) {
+    const int row = UserEvents->currentRow();
+    if (key != Qt::Key_Delete || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    Events.Update([row](std::vector<Event>& events) {
+        if (static_cast<std::size_t>(row) < events.size()) {
+            events.erase(events.begin() + row);
+        }
+    });
+    RefreshEventList();
 }
 
 void TMainForm::LoadTranslation() {
@@ -940,6 +1014,56 @@ void TMainForm::ApplyLanguage() {
     }
     TranslateComboBox(SourcesFileType);
     FitCaptions();
+
+    if (m_eventAddForm != nullptr) {
+        TEventAddForm& dates = *m_eventAddForm;
+        dates.setWindowTitle(TranslateText(dates.windowTitle()));
+        for (const char* name : {"DayLabel", "MonthLabel", "YearLabel"}) {
+            if (auto* label = dates.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            }
+        }
+        if (auto* periodic = dates.findChild<QAbstractButton*>("IsPeriodicEvent")) {
+            periodic->setText(TranslateText(periodic->text()));
+        }
+        dates.EmptyFieldsMessage =
+            TranslateText(QString::fromUtf8(dates.EmptyFieldsMessage)).toUtf8().toStdString();
+    }
+
+    if (m_settingsForm != nullptr) {
+        TSettingsForm& settings = *m_settingsForm;
+        const auto translateCaption = [&settings, this](const char* name) {
+            if (auto* label = settings.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            } else if (auto* button = settings.findChild<QAbstractButton*>(name)) {
+                button->setText(TranslateText(button->text()));
+            } else if (auto* group = settings.findChild<QGroupBox*>(name)) {
+                group->setTitle(TranslateText(group->title()));
+            }
+        };
+        settings.setWindowTitle(TranslateText(settings.windowTitle()));
+        for (const char* name : {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel",
+                                 "MonthLabel", "MonthLabel2", "MonthLabel3", "DayLabel",
+                                 "MonthLang", "ExampleLabel", "Save"}) {
+            translateCaption(name);
+        }
+        for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
+            if (auto* button = settings.findChild<QPushButton*>(name)) {
+                button->setToolTip(TranslateText(button->toolTip()));
+            }
+        }
+        // The video header option sits with the other dating option.
+        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate"}) {
+            translateCaption(name);
+        }
+        settings.MissingFolderMessage =
+            TranslateText(QString::fromUtf8(settings.MissingFolderMessage)).toUtf8().toStdString();
+        for (const char* name : {"LangBox", "MonthLangBox"}) {
+            if (auto* box = settings.findChild<QComboBox*>(name)) {
+                TranslateComboBox(box);
+            }
+        }
+    }
 
     if (m_aboutForm != nullptr) {
         m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));
@@ -1029,6 +1153,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
+    } else if (watched == UserEvents && event->type() == QEvent::KeyPress) {
+        UserEventsKeyDown(static_cast<QKeyEvent*>(event)->key());
     } else if (watched == UserFiles && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         UserFilesKeyDown(key);

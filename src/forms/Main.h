@@ -150,6 +150,15 @@ public:
     void TakeCommandLine();
     /// Fills the special-date list from the special dates.
     void RefreshEventList();
+    /// Asks for a special date in the special-date dialog and appends it. A number field that
+    /// does not hold an integer is reported and changes nothing.
+    void EventAddButtonClick();
+    /// Changes the selected special date in the special-date dialog, in place; nothing when no
+    /// entry is selected. A number field that does not hold an integer is reported and changes
+    /// nothing.
+    void UserEventsDblClick();
+    /// Removes the selected special date on Delete, without asking.
+    void UserEventsKeyDown(int key);
     /// Creates the translation table, loads langs.ini and chooses the interface language.
     void LoadTranslation();
     /// Translates the captions, hints and items of the forms into the interface language.

@@ -1,17 +1,403 @@
 #include "forms/SettingsUnit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "forms/Main.h"
+#include "naming/Naming.h"
+#include "settings/SettingsFile.h"
+
 namespace tessavo {
+
+namespace {
+
+// Spaces and control characters (everything up to U+0020) do not make a name.
+bool IsBlankChar(QChar c) {
+    return c.unicode() <= 0x20;
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlankChar(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlankChar(text[end - 1])) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+bool IsBlank(const std::string& text) {
+    return TrimBlanks(QString::fromUtf8(text)).isEmpty();
+}
+
+std::string ToBytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QString FromBytes(const std::string& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+QLabel* NamedLabel(const char* name, const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+}  // namespace
 
 TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     setObjectName("SettingsForm");
     setWindowTitle(QStringLiteral("Настройки"));
-    setFixedSize(354, 659);
+    CreateControls();
     FormCreate();
 }
 
+void TSettingsForm::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+
+    QStringList languages;
+    for (std::string_view item : MonthLanguageItems) {
+        languages << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    }
+
+    LangLabel = NamedLabel("LangLabel", QStringLiteral("Язык интерфейса"), this);
+    LangBox = new QComboBox(this);
+    LangBox->setObjectName("LangBox");
+    LangBox->addItems(languages);
+    // The interface language comes from settings.ini alone; the box only shows it.
+    LangBox->setEnabled(false);
+    layout->addWidget(LangLabel);
+    layout->addWidget(LangBox);
+
+    VideoWithPhotoCheckBox = new QCheckBox(QStringLiteral("Видео файлы в отдельной папке"), this);
+    VideoWithPhotoCheckBox->setObjectName("VideoWithPhotoCheckBox");
+    VideoPathEdit = new QLineEdit(QStringLiteral("video"), this);
+    VideoPathEdit->setObjectName("VideoPathEdit");
+    VideoPathEdit->setEnabled(false);
+    layout->addWidget(VideoWithPhotoCheckBox);
+    layout->addWidget(VideoPathEdit);
+
+    UndefFileBox = new QCheckBox(QStringLiteral("Умная сортировка при отсутствии EXIF"), this);
+    UndefFileBox->setObjectName("UndefFileBox");
+    VideoHeaderDate =
+        new QCheckBox(QStringLiteral("Дата видео из его заголовка (MP4, MOV, 3GP, AVI)"), this);
+    VideoHeaderDate->setObjectName("VideoHeaderDate");
+    layout->addWidget(UndefFileBox);
+    layout->addWidget(VideoHeaderDate);
+
+    auto* undefRow = new QHBoxLayout;
+    UndefFileCaption = NamedLabel("UndefFileCaption", QStringLiteral("папка:"), this);
+    UndefFileEdit = new QLineEdit(QStringLiteral("unsorted"), this);
+    UndefFileEdit->setObjectName("UndefFileEdit");
+    undefRow->addWidget(UndefFileCaption);
+    undefRow->addWidget(UndefFileEdit, 1);
+    layout->addLayout(undefRow);
+
+    DeleteOriginalFile =
+        new QCheckBox(QStringLiteral("Удалить оригинальный файл при копировании"), this);
+    DeleteOriginalFile->setObjectName("DeleteOriginalFile");
+    RenameOriginalFile =
+        new QCheckBox(QStringLiteral("Переименовать файл, по правилам именования (ниже)"), this);
+    RenameOriginalFile->setObjectName("RenameOriginalFile");
+    layout->addWidget(DeleteOriginalFile);
+    layout->addWidget(RenameOriginalFile);
+
+    layout->addWidget(NamedLabel(
+        "YearLabel", QStringLiteral("$YYYY - плейсхолдер года, возможен также $YY"), this));
+    layout->addWidget(
+        NamedLabel("MonthLabel2", QStringLiteral("$Month - плейсхолдер названия месяца"), this));
+    layout->addWidget(
+        NamedLabel("MonthLabel3", QStringLiteral("$MONTH - плейсхолдер названия месяца"), this));
+    layout->addWidget(NamedLabel(
+        "MonthLabel", QStringLiteral("$MM - плейсхолдер месяца, возможен также $M"), this));
+    layout->addWidget(
+        NamedLabel("DayLabel", QStringLiteral("$DD - плейсхолдер дня, возможен $D"), this));
+    layout->addWidget(NamedLabel("NameLabel", QStringLiteral("$NAME - старое имя файла"), this));
+
+    auto* monthRow = new QHBoxLayout;
+    MonthLang = NamedLabel("MonthLang", QStringLiteral("Язык названия месяца"), this);
+    MonthLangBox = new QComboBox(this);
+    MonthLangBox->setObjectName("MonthLangBox");
+    MonthLangBox->addItems(languages);
+    monthRow->addWidget(MonthLang);
+    monthRow->addWidget(MonthLangBox, 1);
+    layout->addLayout(monthRow);
+
+    sGroupBox1 = new QGroupBox(QStringLiteral("Иерархия фотографий"), this);
+    sGroupBox1->setObjectName("sGroupBox1");
+    auto* levels = new QVBoxLayout(sGroupBox1);
+    auto* levelRow = new QHBoxLayout;
+    LevelEdit = new QLineEdit(sGroupBox1);
+    LevelEdit->setObjectName("LevelEdit");
+    UpdateLevelButton = new QPushButton(QStringLiteral("@"), sGroupBox1);
+    UpdateLevelButton->setObjectName("UpdateLevelButton");
+    UpdateLevelButton->setToolTip(QStringLiteral("Обновить значение"));
+    UpdateLevelButton->setFixedWidth(28);
+    AddLevelButton = new QPushButton(QStringLiteral("+"), sGroupBox1);
+    AddLevelButton->setObjectName("AddLevelButton");
+    AddLevelButton->setToolTip(QStringLiteral("Добавить значение"));
+    AddLevelButton->setFixedWidth(28);
+    levelRow->addWidget(LevelEdit, 1);
+    levelRow->addWidget(UpdateLevelButton);
+    levelRow->addWidget(AddLevelButton);
+    levels->addLayout(levelRow);
+    LevelBox = new QListWidget(sGroupBox1);
+    LevelBox->setObjectName("LevelBox");
+    LevelBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    LevelBox->setFixedHeight(110);
+    LevelBox->installEventFilter(this);
+    levels->addWidget(LevelBox);
+    ExampleLabel = NamedLabel("ExampleLabel", QStringLiteral("Примерный результат"), sGroupBox1);
+    ExamplePathEdit = new QLineEdit(sGroupBox1);
+    ExamplePathEdit->setObjectName("ExamplePathEdit");
+    ExamplePathEdit->setReadOnly(true);
+    ExamplePathEdit->installEventFilter(this);
+    levels->addWidget(ExampleLabel);
+    levels->addWidget(ExamplePathEdit);
+    layout->addWidget(sGroupBox1);
+
+    RenameFileGroup =
+        new QGroupBox(QStringLiteral("Задать новое имя файла (по выражениям выше)"), this);
+    RenameFileGroup->setObjectName("RenameFileGroup");
+    auto* rename = new QVBoxLayout(RenameFileGroup);
+    RenameExpression = new QLineEdit(RenameFileGroup);
+    RenameExpression->setObjectName("RenameExpression");
+    RenameSimpleLabel =
+        NamedLabel("RenameSimpleLabel", QStringLiteral("Примерный результат"), RenameFileGroup);
+    RenameSimpleResult = new QLineEdit(RenameFileGroup);
+    RenameSimpleResult->setObjectName("RenameSimpleResult");
+    // It only shows the example; what is typed there would have no effect.
+    RenameSimpleResult->setReadOnly(true);
+    rename->addWidget(RenameExpression);
+    rename->addWidget(RenameSimpleLabel);
+    rename->addWidget(RenameSimpleResult);
+    layout->addWidget(RenameFileGroup);
+
+    Save = new QPushButton(QStringLiteral("Сохранить"), this);
+    Save->setObjectName("Save");
+    layout->addWidget(Save);
+
+    // Enter in an edit field presses no button: neither a level change nor a save is wanted
+    // by accident.
+    for (QPushButton* button : {UpdateLevelButton, AddLevelButton, Save}) {
+        button->setAutoDefault(false);
+    }
+    // A fixed size, large enough for the captions of every interface language.
+    setFixedSize(sizeHint().expandedTo(QSize(354, 659)));
+
+    connect(LangBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Edit([index](SettingsValues& values) { values.LangBox = index; });
+    });
+    connect(VideoWithPhotoCheckBox, &QCheckBox::toggled, this,
+            [this] { VideoWithPhotoCheckBoxClick(); });
+    connect(VideoPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.VideoPathEdit = bytes; });
+    });
+    connect(UndefFileBox, &QCheckBox::toggled, this, [this] { UndefFileBoxClick(); });
+    connect(VideoHeaderDate, &QCheckBox::toggled, this, [this](bool checked) {
+        Edit([checked](SettingsValues& values) { values.VideoHeaderDate = checked; });
+    });
+    connect(UndefFileEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.UndefFileEdit = bytes; });
+    });
+    connect(DeleteOriginalFile, &QCheckBox::toggled, this, [this](bool checked) {
+        Edit([checked](SettingsValues& values) { values.DeleteOriginalFile = checked; });
+    });
+    connect(RenameOriginalFile, &QCheckBox::toggled, this, [this](bool checked) {
+        Edit([checked](SettingsValues& values) { values.RenameOriginalFile = checked; });
+    });
+    connect(MonthLangBox, &QComboBox::currentIndexChanged, this, [this] { MonthLangBoxChange(); });
+    connect(LevelEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.LevelEdit = bytes; });
+    });
+    connect(AddLevelButton, &QPushButton::clicked, this, [this] { AddLevelButtonClick(); });
+    connect(UpdateLevelButton, &QPushButton::clicked, this, [this] { UpdateLevelButtonClick(); });
+    connect(LevelBox, &QListWidget::clicked, this, [this] { LevelBoxClick(); });
+    connect(RenameExpression, &QLineEdit::textChanged, this, [this] { RenameExpressionChange(); });
+    connect(Save, &QPushButton::clicked, this, [this] { SaveClick(); });
+}
+
 void TSettingsForm::FormCreate() {
-    // The month-name tables are built in and the current one follows the options; the level
-    // editor and the examples come with the dialog's controls.
+    // The month-name tables are built in and the current one follows the options; the controls
+    // start with the options' defaults until the loader has run.
+    ShowValues();
+}
+
+void TSettingsForm::Edit(const std::function<void(SettingsValues&)>& edit) {
+    if (!m_showing) {
+        m_values.Update(edit);
+    }
+}
+
+void TSettingsForm::ShowValues() {
+    const std::shared_ptr<const SettingsValues> values = m_values.Snapshot();
+    m_showing = true;
+    LangBox->setCurrentIndex(values->LangBox);
+    MonthLangBox->setCurrentIndex(values->MonthLangBox);
+    VideoWithPhotoCheckBox->setChecked(values->VideoWithPhotoCheckBox);
+    VideoPathEdit->setText(FromBytes(values->VideoPathEdit));
+    UndefFileBox->setChecked(values->UndefFileBox);
+    VideoHeaderDate->setChecked(values->VideoHeaderDate);
+    UndefFileEdit->setText(FromBytes(values->UndefFileEdit));
+    DeleteOriginalFile->setChecked(values->DeleteOriginalFile);
+    RenameOriginalFile->setChecked(values->RenameOriginalFile);
+    LevelEdit->setText(FromBytes(values->LevelEdit));
+    LevelBox->clear();
+    for (const std::string& level : values->Levels) {
+        LevelBox->addItem(FromBytes(level));
+    }
+    RenameExpression->setText(FromBytes(values->RenameExpression));
+    m_showing = false;
+    // A state that did not change sent no signal; bring the dependants in line either way.
+    VideoPathEdit->setEnabled(VideoWithPhotoCheckBox->isChecked());
+    UndefFileEdit->setEnabled(!UndefFileBox->isChecked());
+    RenameExpressionChange();
+    UpdateExamplePath();
+}
+
+bool TSettingsForm::IsSettingsValid() const {
+    const std::shared_ptr<const SettingsValues> values = m_values.Snapshot();
+    if (values->VideoWithPhotoCheckBox && IsBlank(values->VideoPathEdit)) {
+        return false;
+    }
+    return values->UndefFileBox || !IsBlank(values->UndefFileEdit);
+}
+
+void TSettingsForm::UpdateExamplePath() {
+    ExamplePathEdit->setText(
+        FromBytes(BuildLevelPath(m_values, SampleYear, SampleMonth, SampleDay)));
+}
+
+void TSettingsForm::StoreLevels() {
+    std::vector<std::string> levels;
+    levels.reserve(static_cast<std::size_t>(LevelBox->count()));
+    for (int i = 0; i < LevelBox->count(); ++i) {
+        levels.push_back(ToBytes(LevelBox->item(i)->text()));
+    }
+    Edit([&levels](SettingsValues& values) { values.Levels = levels; });
+}
+
+void TSettingsForm::AddLevelButtonClick() {
+    const QString level = TrimBlanks(LevelEdit->text());
+    if (!level.isEmpty()) {
+        LevelBox->addItem(level);
+        StoreLevels();
+    }
+    UpdateExamplePath();
+}
+
+void TSettingsForm::UpdateLevelButtonClick() {
+    const QString level = TrimBlanks(LevelEdit->text());
+    QListWidgetItem* selected = LevelBox->currentItem();
+    if (!level.isEmpty() && selected != nullptr && selected->isSelected()) {
+        selected->setText(level);
+        StoreLevels();
+    }
+    UpdateExamplePath();
+}
+
+void TSettingsForm::LevelBoxClick() {
+    QListWidgetItem* selected = LevelBox->currentItem();
+    if (selected != nullptr && selected->isSelected()) {
+        LevelEdit->setText(selected->text());
+    }
+    UpdateExamplePath();
+}
+
+void TSettingsForm::LevelBoxKeyDown(int key) {
+    QListWidgetItem* selected = LevelBox->currentItem();
+    if (key == Qt::Key_Delete && selected != nullptr && selected->isSelected()) {
+        delete LevelBox->takeItem(LevelBox->row(selected));
+        StoreLevels();
+    }
+    UpdateExamplePath();
+}
+
+void TSettingsForm::VideoWithPhotoCheckBoxClick() {
+    const bool checked = VideoWithPhotoCheckBox->isChecked();
+    VideoPathEdit->setEnabled(checked);
+    Edit([checked](SettingsValues& values) { values.VideoWithPhotoCheckBox = checked; });
+}
+
+void TSettingsForm::UndefFileBoxClick() {
+    const bool checked = UndefFileBox->isChecked();
+    UndefFileEdit->setEnabled(!checked);
+    Edit([checked](SettingsValues& values) { values.UndefFileBox = checked; });
+}
+
+void TSettingsForm::RenameExpressionChange() {
+    Edit([bytes = ToBytes(RenameExpression->text())](SettingsValues& values) {
+        values.RenameExpression = bytes;
+    });
+    RenameSimpleResult->setText(FromBytes(BuildNewFileName(m_values, SampleFileName, SampleYear,
+                                                           SampleMonth, SampleDay)));
+}
+
+void TSettingsForm::MonthLangBoxChange() {
+    const int index = MonthLangBox->currentIndex();
+    Edit([index](SettingsValues& values) { values.MonthLangBox = index; });
+    LevelBoxClick();
+}
+
+void TSettingsForm::ShowMessage(const QString& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    QStringLiteral("Tessavo"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TSettingsForm::SaveClick() {
+    if (!IsSettingsValid()) {
+        ShowMessage(FromBytes(MissingFolderMessage), false);
+        return;
+    }
+    std::string path = SettingsPath;
+    if (path.empty()) {
+        if (auto* mainForm = qobject_cast<TMainForm*>(parentWidget())) {
+            path = mainForm->SettingsPath;
+        }
+    }
+    std::string error;
+    if (!SaveSettings(path, *m_values.Snapshot(), &error)) {
+        ShowMessage(FromBytes(error), true);
+        return;
+    }
+    close();
+}
+
+void TSettingsForm::reject() {
+    // The close button and Escape both end here.
+    if (!IsSettingsValid()) {
+        ShowMessage(FromBytes(MissingFolderMessage), false);
+        return;
+    }
+    QDialog::reject();
+}
+
+void TSettingsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowValues();
+}
+
+bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LevelBox && event->type() == QEvent::KeyPress) {
+        LevelBoxKeyDown(static_cast<QKeyEvent*>(event)->key());
+    } else if (watched == ExamplePathEdit && event->type() == QEvent::MouseButtonPress) {
+        UpdateExamplePath();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessavo

@@ -2,14 +2,27 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 #include "naming/MonthNames.h"
 #include "settings/Settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 namespace tessavo {
 
 /// The settings dialog, "Настройки". Created once at start-up and kept hidden until the main
 /// window's menu shows it. It owns the program's working copy of the options: the dialog edits
-/// it, the loader fills it and a running sort job reads it file by file.
+/// it, the loader fills it and a running sort job reads it file by file. Every change made in a
+/// control goes into the options at once, through Settings::Update, so a running job sees it
+/// from its next file on.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
@@ -26,11 +39,94 @@ public:
     /// The table of the month language now chosen; it follows the options at once.
     const MonthTable& MonthNames() const { return tessavo::MonthNames(*m_values.Snapshot()); }
 
+    /// The date and file name the two examples are built for.
+    static constexpr int SampleYear = 2010;
+    static constexpr int SampleMonth = 3;
+    static constexpr int SampleDay = 17;
+    static constexpr const char* SampleFileName = "DSC52993.jpg";
+
+    /// The message shown when a folder name the options need is empty (UTF-8; translated at
+    /// start-up).
+    std::string MissingFolderMessage = "Укажите название папки с файлами";
+
+    /// Where "Сохранить" writes the options. Empty: the settings file of the main window (the
+    /// dialog's parent), looked up when saving.
+    std::string SettingsPath;
+
+    /// Fills the controls from the options, as they are now (after loading, and each time the
+    /// dialog is shown). Changes nothing in the options.
+    void ShowValues();
+
+    /// False when videos go into a folder of their own whose name is blank, or when files
+    /// without a date are not dated by their file times and the name of their folder is blank.
+    /// A name made only of spaces and control characters counts as blank.
+    bool IsSettingsValid() const;
+
+    /// Shows the folder path the levels give for the sample date.
+    void UpdateExamplePath();
+
+    /// Appends the trimmed text of the level edit when it is not blank.
+    void AddLevelButtonClick();
+    /// Replaces the selected level by the trimmed text of the level edit when it is not blank.
+    void UpdateLevelButtonClick();
+    /// Copies the selected level into the level edit.
+    void LevelBoxClick();
+    /// Deletes the selected level when `key` is Qt::Key_Delete, without asking.
+    void LevelBoxKeyDown(int key);
+    /// Checks and saves the options, then closes. An invalid state shows MissingFolderMessage
+    /// and a failed write shows its error; both keep the dialog open.
+    void SaveClick();
+
+    /// Closes like the window's close button: refused, with MissingFolderMessage, while the
+    /// options are invalid.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     /// Builds what the dialog needs before it is first shown.
     void FormCreate();
+    void CreateControls();
+    void VideoWithPhotoCheckBoxClick();
+    void UndefFileBoxClick();
+    void RenameExpressionChange();
+    void MonthLangBoxChange();
+    /// Writes the level list into the options.
+    void StoreLevels();
+    /// Applies `edit` to the options, except while ShowValues fills the controls from them.
+    void Edit(const std::function<void(SettingsValues&)>& edit);
+    void ShowMessage(const QString& text, bool warning);
 
     Settings m_values;
+    bool m_showing = false;
+
+    // Controls, named as their object names.
+    QLabel* LangLabel = nullptr;
+    QComboBox* LangBox = nullptr;
+    QCheckBox* VideoWithPhotoCheckBox = nullptr;
+    QLineEdit* VideoPathEdit = nullptr;
+    QCheckBox* UndefFileBox = nullptr;
+    QCheckBox* VideoHeaderDate = nullptr;
+    QLabel* UndefFileCaption = nullptr;
+    QLineEdit* UndefFileEdit = nullptr;
+    QCheckBox* DeleteOriginalFile = nullptr;
+    QCheckBox* RenameOriginalFile = nullptr;
+    QLabel* MonthLang = nullptr;
+    QComboBox* MonthLangBox = nullptr;
+    QGroupBox* sGroupBox1 = nullptr;
+    QLineEdit* LevelEdit = nullptr;
+    QPushButton* UpdateLevelButton = nullptr;
+    QPushButton* AddLevelButton = nullptr;
+    QListWidget* LevelBox = nullptr;
+    QLabel* ExampleLabel = nullptr;
+    QLineEdit* ExamplePathEdit = nullptr;
+    QGroupBox* RenameFileGroup = nullptr;
+    QLineEdit* RenameExpression = nullptr;
+    QLabel* RenameSimpleLabel = nullptr;
+    QLineEdit* RenameSimpleResult = nullptr;
+    QPushButton* Save = nullptr;
 };
 
 }  // namespace tessavo
