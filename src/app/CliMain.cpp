@@ -16,8 +16,10 @@
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
 #include "language/Translate.h"
+#include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 #include "specialdates/EventList.h"
 #include "specialdates/EventsFile.h"
 
@@ -34,8 +36,8 @@ constexpr const char* UsageText =
     "Sort photos and videos into a folder tree by the day they were taken.\n"
     "Each PATH is a photo, a video or a folder (scanned with all its subfolders).\n"
     "\n"
-    "  --result DIR       result folder for this run (default: the PATH of settings.ini,\n"
-    "                     else the documents folder)\n"
+    "  --result DIR       result folder for this run, not saved (default: the PATH of\n"
+    "                     settings.ini, else the documents folder)\n"
     "  --type TYPE        file types to take: all (default), photos or videos\n"
     "  --settings FILE    read the options from FILE instead of settings.ini\n"
     "  --events FILE      read the special dates from FILE instead of events.list\n"
@@ -44,6 +46,12 @@ constexpr const char* UsageText =
     "  --quiet            no progress line\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
+    "\n"
+    "The options, the result folder (PATH) and the language of the messages (LangBox) come\n"
+    "from settings.ini, the special dates from events.list: both beside the program, or in\n"
+    "~/.config/tessavo when the program's folder cannot be written. The translations come\n"
+    "from langs.ini beside the program, in ~/.config/tessavo or in share/tessavo. tessavo-cli\n"
+    "only reads these files.\n"
     "\n"
     "The final message goes to standard output, progress and start-check messages to standard\n"
     "error. Exit status: 0 done, 1 the job could not start, 2 bad usage, 3 some files could not\n"
@@ -246,27 +254,63 @@ private:
     bool m_dryRun = false;
 };
 
+/// The state files of this run: those named on the command line, else those of the program.
+struct StateFiles {
+    std::string Settings;
+    std::string Events;
+    std::string Langs;
+};
+
+StateFiles ChooseStateFiles(const CliOptions& options) {
+    // A file named on the command line that cannot be read is most likely a typing error; say
+    // so, then go on with the defaults as the program does for its own files.
+    auto named = [](const std::string& path, const char* option) {
+        if (!platform::IsRegularFile(path)) {
+            std::fprintf(stderr, "tessavo-cli: %s %s cannot be read; using the defaults\n",
+                         option, path.c_str());
+        }
+        return path;
+    };
+    StateFiles files;
+    files.Settings = options.SettingsFile.empty() ? platform::StateFilePath("settings.ini")
+                                                  : named(options.SettingsFile, "--settings");
+    files.Events = options.EventsFile.empty() ? platform::StateFilePath("events.list")
+                                              : named(options.EventsFile, "--events");
+    files.Langs = options.LangsFile.empty() ? platform::LangsFilePath()
+                                            : named(options.LangsFile, "--langs");
+    return files;
+}
+
 int Main(int argc, char** argv) {
     CliOptions options;
     if (const std::optional<int> status = ParseArguments(argc, argv, options)) {
         return *status;
     }
-    Settings settings;
-    std::shared_ptr<const Translate> translator;
+    const StateFiles files = ChooseStateFiles(options);
+
+    SettingsValues values;
+    const std::optional<std::string> savedResult = LoadSettingsValues(files.Settings, values);
+    const Settings settings(values);
+
+    auto translator = std::make_shared<Translate>();
+    translator->Load(files.Langs);
+    translator->CurrentLang = Translate::LangFromIndex(values.LangBox);
+
+    // A missing or unreadable events.list means no special dates; the command line never
+    // writes it.
+    const EventList specialDates(LoadEvents(files.Events));
 
     std::vector<std::string> sources;
     for (const std::string& path : options.Paths) {
         AddArgument(sources, path, options.Filter);
     }
-    const std::string result = options.HasResult ? options.Result : platform::DocumentsFolder();
+    // The documents folder is asked for (and so created) only when nothing else names a result.
+    const std::string result = options.HasResult ? options.Result
+                               : savedResult     ? *savedResult
+                                                 : DefaultResultDirectory();
     const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(std::move(sources), result, showProgress, translator);
     host.SetDryRun(options.DryRun);
-
-    // A missing or unreadable events.list means no special dates; the command line never
-    // writes it.
-    const EventList specialDates(
-        LoadEvents(options.EventsFile.empty() ? DefaultEventsPath() : options.EventsFile));
 
     JobState state;
     Tessavo job(state, host, settings, translator);

@@ -1,11 +1,12 @@
 #include "engine/CaptureDate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <locale>
 #include <optional>
 
+#include "engine/DateText.h"
+#include "engine/VideoHeader.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 
@@ -53,13 +54,34 @@ std::string ReadFileHead(const std::string& path, std::uint64_t limit) {
 }
 
 std::string PickEarliestMatch(std::string_view bytes) {
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
+    // Every match of the pattern is 19 bytes with a colon at offset 4. Candidates are found by
+    // looking for that colon with memchr and checking the other separators; Boost.Regex decides
+    // on each candidate window. Since the pattern has a fixed length and no anchors, a match at a
+    // position is exactly a match of its window, so scanning positions in order and going on
+    // after each match gives the same non-overlapping matches as iterating the pattern over the
+    // whole buffer, at a fraction of the cost.
+    constexpr std::size_t Length = 19;
+    const boost::regex& pattern = CaptureDatePattern();
+    const char* const data = bytes.data();
     std::string_view earliest;
-    for (boost::cregex_iterator it(begin, end, CaptureDatePattern()), last; it != last; ++it) {
-        const std::string_view match(begin + it->position(), static_cast<std::size_t>(it->length()));
-        if (earliest.empty() || match < earliest) {
-            earliest = match;
+    std::size_t position = 0;
+    while (bytes.size() >= Length && position <= bytes.size() - Length) {
+        const void* colon =
+            std::memchr(data + position + 4, ':', bytes.size() - Length - position + 1);
+        if (colon == nullptr) {
+            break;
+        }
+        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(colon) - data) - 4;
+        const char* window = data + start;
+        if (window[7] == ':' && window[10] == ' ' && window[13] == ':' && window[16] == ':' &&
+            boost::regex_match(window, window + Length, pattern)) {
+            const std::string_view match(window, Length);
+            if (earliest.empty() || match < earliest) {
+                earliest = match;
+            }
+            position = start + Length;
+        } else {
+            position = start + 1;
         }
     }
     return std::string(earliest);
@@ -95,28 +117,21 @@ std::string DateFromFileTimes(const std::string& path) {
     if (!earliest) {
         return {};
     }
-    // Local time by the rules in force at that moment, so that a summer photo keeps its day when
-    // the sort runs in winter.
-    std::tm local{};
-    const time_t seconds = earliest->tv_sec;
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return {};
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    return LocalDateText(earliest->tv_sec);
 }
 
-void AssignCaptureDate(ExifData& record, bool dateByFileTimes) {
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options) {
     std::string date;
     if (!record.IsVideo) {
         date = DateFromContent(record.FileName);
     } else if (!record.ThumbFileName.empty()) {
         date = DateFromContent(record.ThumbFileName);
     }
+    if (record.IsVideo && options.VideoHeaderDate && (date.empty() || date == ZeroDateText)) {
+        date = DateFromVideoHeader(record.FileName, std::time(nullptr)).value_or(std::string());
+    }
     if (date.empty() || date == ZeroDateText) {
-        date = dateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
+        date = options.DateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
     }
     record.HasDate = !date.empty();
     record.DateText = date;

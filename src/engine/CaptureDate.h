@@ -50,13 +50,24 @@ std::string DateFromContent(const std::string& path);
 std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* finder = nullptr);
 
 /// The earliest of the file's recorded times (birth, last access, last change of content), as
-/// local time in the shape of a content date; empty when the times cannot be read.
+/// local time by the rules in force then (LocalDateText); empty when the times cannot be read.
 std::string DateFromFileTimes(const std::string& path);
+
+/// The options that choose the fallbacks of AssignCaptureDate, read from the settings for each
+/// file. The defaults are those of a missing settings file.
+struct CaptureDateOptions {
+    /// A file still without a date is dated by its file times (UndefFileBox).
+    bool DateByFileTimes = true;
+    /// A video without a companion date is dated from its own header (VideoHeaderDate).
+    bool VideoHeaderDate = true;
+};
 
 /// Sets HasDate, DateText and PlacementDateText of a record whose FileName, IsVideo and
 /// ThumbFileName are set. A photo is dated by its own content, a video by its companion's (a
-/// video's own content is never scanned). Without a content date, or with the zero date, the
-/// file is dated by its file times when `dateByFileTimes` is set, else left undated.
-void AssignCaptureDate(ExifData& record, bool dateByFileTimes);
+/// video's own content is never scanned as text). A video left without a date that way (no
+/// companion, a companion without a date, or the zero date) is dated from its own header
+/// (DateFromVideoHeader) when `options.VideoHeaderDate` is set. A file still without a date is
+/// dated by its file times when `options.DateByFileTimes` is set, else left undated.
+void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options);
 
 }  // namespace tessavo

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <limits>
 
-#include <QString>
-
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
 #include "naming/Naming.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 namespace tessavo {
 namespace {
@@ -32,11 +31,6 @@ void AppendComponents(std::string_view text, std::vector<std::string>& component
         }
         start = end + 1;
     }
-}
-
-bool IsValidUtf8(const std::string& text) {
-    const QString decoded = QString::fromUtf8(text);
-    return decoded.toUtf8() == QByteArray::fromStdString(text);
 }
 
 /// Reads a decimal integer that fills `text` whole (an optional sign, then digits).
@@ -117,7 +111,7 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
     record.Day = day;
     // A name that is not valid UTF-8 gives no folder.
     if (const auto name = FindSpecialDate(specialDates, day, month, year);
-        name && IsValidUtf8(*name)) {
+        name && platform::IsValidUtf8(*name)) {
         AppendComponents(*name, target.Folders);
     }
     return target;

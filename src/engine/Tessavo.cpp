@@ -3,11 +3,13 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <set>
 #include <unordered_set>
 
 #include "engine/CaptureDate.h"
+#include "engine/Collector.h"
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
 #include "engine/MediaKinds.h"
@@ -30,14 +32,14 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-ExifData CollectFile(const std::string& path, bool dateByFileTimes,
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
                      platform::CompanionFinder* finder) {
     ExifData record;
     record.FileSize = FileSizeOf(path);
     record.FileName = path;
     record.IsVideo = IsVideoFile(path);
     record.ThumbFileName = ThumbnailFor(path, finder);
-    AssignCaptureDate(record, dateByFileTimes);
+    AssignCaptureDate(record, options);
     return record;
 }
 
@@ -131,29 +133,38 @@ void Tessavo::Run() {
     }
     m_state.ClearJobRecords();
 
-    // Collection. The list is read item by item, as it stands at each step.
+    // Collection. The list is read item by item, as it stands at each step; files are dated on
+    // worker threads a little ahead of the item being reported, and taken back in list order.
+    constexpr std::size_t LookAhead = 256;
     std::vector<ExifData> records;
-    std::unordered_set<std::string> collected;
-    platform::CompanionFinder finder;
+    std::unordered_set<std::string> seen;
+    std::deque<std::string> pending;
+    Collector collector(m_settings, Collector::DefaultThreads());
     const std::string processed = Message("обработано");
     const auto listed = static_cast<int>(m_host.SourceCount());
-    for (std::size_t i = 0; i < m_host.SourceCount(); ++i) {
+    for (std::size_t i = 0;; ++i) {
+        for (std::size_t fetched = i + pending.size();
+             pending.size() < LookAhead && fetched < m_host.SourceCount(); ++fetched) {
+            std::optional<std::string> item = m_host.SourceItem(fetched);
+            if (!item) {
+                break;
+            }
+            // A path listed again is collected once.
+            collector.Submit(*item, seen.insert(*item).second);
+            pending.push_back(std::move(*item));
+        }
+        if (pending.empty()) {
+            break;
+        }
         if (StopNow()) {
             m_state.SetJobRecords(std::move(records));
             return;
         }
-        const std::optional<std::string> item = m_host.SourceItem(i);
-        if (!item) {
-            break;
+        if (std::optional<ExifData> record = collector.Next()) {
+            records.push_back(std::move(*record));
         }
-        // Only regular files are read; anything else in the list (a folder, a FIFO, a file
-        // that has vanished) is passed over.
-        if (!collected.contains(*item) && platform::IsRegularFile(*item)) {
-            collected.insert(*item);
-            const bool dateByFileTimes = m_settings.Snapshot()->UndefFileBox;
-            records.push_back(CollectFile(*item, dateByFileTimes, &finder));
-        }
-        m_host.ShowProgress(listed, static_cast<int>(i + 1), *item, 0, processed);
+        m_host.ShowProgress(listed, static_cast<int>(i + 1), pending.front(), 0, processed);
+        pending.pop_front();
     }
     m_state.SetJobRecords(records);
 

@@ -12,6 +12,7 @@
 
 namespace tessavo {
 
+struct CaptureDateOptions;
 class EventList;
 class Placement;
 class Settings;
@@ -20,9 +21,9 @@ namespace platform {
 class CompanionFinder;
 }
 
-/// Builds the record of one listed file: its size, kind, companion and capture date.
-/// `dateByFileTimes` is the "smart sorting" option. `finder` remembers folders between calls.
-ExifData CollectFile(const std::string& path, bool dateByFileTimes,
+/// Builds the record of one listed file: its size, kind, companion and capture date (dated by
+/// AssignCaptureDate with `options`). `finder` remembers folders between calls.
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
                      platform::CompanionFinder* finder = nullptr);
 
 /// The ordering of records: by size, then by content (CompareFileContents). Records that are

@@ -10,36 +10,12 @@
 namespace tessavo::platform {
 namespace {
 
-/// Owns a descriptor for the length of a scope.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    ~FdGuard() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-    void Reset(int fd) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 /// Opens the folder that holds the last component of `path` by walking it one component at a
 /// time, so that no single call sees more than one name. Sets `leaf` to the last component.
 /// Returns a descriptor (O_PATH) or -1 with errno set.
 int OpenParentByWalking(const std::string& path, std::string& leaf) {
     std::string_view rest = path;
-    FdGuard dir(::open(rest.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(rest.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) {
         return -1;
     }
@@ -92,6 +68,13 @@ auto AtPath(const std::string& path, Call call) -> decltype(call(AT_FDCWD, "")) 
 
 }  // namespace
 
+void UniqueFd::Reset(int fd) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    m_fd = fd;
+}
+
 int OpenPath(const std::string& path, int flags, mode_t mode) {
     return AtPath(path, [&](int dir, const char* name) {
         return ::openat(dir, name, flags | O_CLOEXEC, mode);
@@ -137,7 +120,7 @@ bool CreateDirectories(const std::string& path, std::string* error) {
     }
     // Walk from the root (or the working folder), creating each missing component. Working with
     // a descriptor per level keeps every call short, whatever the length of the whole path.
-    FdGuard dir(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) {
         return fail(path, errno);
     }
@@ -169,12 +152,12 @@ bool RemoveFile(const std::string& path) {
 }
 
 bool FlushFile(const std::string& path) {
-    const FdGuard file(OpenPath(path, O_RDONLY | O_NOFOLLOW));
+    const UniqueFd file(OpenPath(path, O_RDONLY | O_NOFOLLOW));
     if (file.Get() < 0 || ::fsync(file.Get()) != 0) {
         return false;
     }
     const std::string_view folder = FolderPart(path);
-    const FdGuard dir(OpenPath(folder.empty() ? std::string(".") : std::string(folder),
+    const UniqueFd dir(OpenPath(folder.empty() ? std::string(".") : std::string(folder),
                                O_RDONLY | O_DIRECTORY));
     return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
 }

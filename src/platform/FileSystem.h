@@ -18,6 +18,27 @@ namespace tessavo::platform {
 /// The native separator between path components.
 inline constexpr char Separator = '/';
 
+/// Owns a file descriptor and closes it at the end of its scope.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+    int Get() const { return m_fd; }
+    /// Gives up ownership without closing.
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    /// Closes the descriptor held, if any, and holds `fd` instead.
+    void Reset(int fd = -1);
+
+private:
+    int m_fd;
+};
+
 /// Opens `path` like open(2) with O_CLOEXEC added. Paths longer than PATH_MAX are opened by
 /// walking their folders. Returns the descriptor, or -1 with errno set.
 int OpenPath(const std::string& path, int flags, mode_t mode = 0);

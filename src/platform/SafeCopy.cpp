@@ -22,28 +22,6 @@ constexpr std::size_t CopyChunk = 64 * 1024 * 1024;
 constexpr std::size_t FallbackBuffer = 1024 * 1024;
 constexpr time_t StaleAfterSeconds = 24 * 60 * 60;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const { return m_fd; }
-    void Reset(int fd) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 bool Fail(std::string* error, const std::string& what, int code) {
     if (error) {
         *error = what + ": " + ErrorText(code);
@@ -171,7 +149,7 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         Fail(error, destination, EINVAL);
         return CopyStatus::Failed;
     }
-    const Descriptor dir(OpenPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY));
+    const UniqueFd dir(OpenPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY));
     if (dir.Get() < 0) {
         Fail(error, destination, errno);
         return CopyStatus::Failed;
@@ -183,7 +161,7 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
 
     // An unnamed file disappears by itself when the copy fails or the process is killed.
     std::string temporary;
-    Descriptor out(::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    UniqueFd out(::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
         for (int attempt = 0; attempt < 16 && out.Get() < 0; ++attempt) {
             temporary = RandomTemporaryName();

@@ -27,12 +27,17 @@ struct SettingsValues {
     std::string UndefFileEdit;
     /// A file without a date in its content is dated by its file times.
     bool UndefFileBox = true;
+    /// A video without a companion date is dated from its own header (MP4, MOV, 3GP, AVI)
+    /// before its file times are used.
+    bool VideoHeaderDate = true;
     /// The rename expression.
     std::string RenameExpression = "$NAME";
     /// Delete the source after a verified copy.
     bool DeleteOriginalFile = false;
     /// Rename copied files by the rename expression.
     bool RenameOriginalFile = false;
+
+    bool operator==(const SettingsValues&) const = default;
 };
 
 /// The program's working copy of the options, shared by the interface, which edits it, and a

@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
 # tessavo-cli end to end on temporary trees: exit statuses, where each message goes, the file
-# type filter and the duplicate count of the final message.
+# type filter, the duplicate count of the final message, and the state files it reads.
 set -u
-cli=${TESSAVO_CLI:?set TESSAVO_CLI to the tessavo-cli binary}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
-mkdir -p "$HOME"
-passed=0
-failed=0
+built=${TESSAVO_CLI:?set TESSAVO_CLI to the tessavo-cli binary}
+langs=${TESSAVO_LANGS:?set TESSAVO_LANGS to the shipped langs.ini}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-check() {  # check NAME EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
+# The program reads its state files from its own folder, so each run uses a copy of it in a
+# fresh folder: a settings.ini left in the build tree must not change the results.
+install_at() {  # install_at FOLDER: copies the program into FOLDER
+    mkdir -p "$1" && cp "$built" "$1/tessavo-cli"
 }
+install_at "$tmp/app"
+cli="$tmp/app/tessavo-cli"
 
 run() {  # run ARGS...: sets out, err, status
-    out=$("$cli" "$@" 2>"$tmp/stderr")
+    run_program "$cli" "$@"
+}
+
+run_program() {  # run_program PROGRAM ARGS...: sets out, err, status
+    local program=$1
+    shift
+    out=$("$program" "$@" 2>"$tmp/stderr")
     status=$?
     err=$(cat "$tmp/stderr")
 }
@@ -36,11 +37,11 @@ printf 'video' >"$lib/DCIM/100CANON/MVI_0003.AVI"
 printf 'thumb 2012:05:04 21:49:19' >"$lib/DCIM/100CANON/MVI_0003.THM"
 printf 'notes' >"$lib/notes.txt"
 
-run --quiet --result "$tmp/out" "$lib"
+run --quiet --result "$tmp/out-1" "$lib"
 check "whole library: status" 0 "$status"
 check "whole library: summary on stdout" "Обработка завершена, найдено 1 дубликатов." "$out"
 check "whole library: quiet stderr" "" "$err"
-[[ -d "$tmp/out" ]] && check "result folder created" yes yes || check "result folder created" yes no
+[[ -d "$tmp/out-1" ]] && check "result folder created" yes yes || check "result folder created" yes no
 
 run --quiet --result "$tmp/out-videos" --type videos "$lib"
 check "videos only" "Обработка завершена, найдено 0 дубликатов." "$out"
@@ -49,7 +50,7 @@ run --quiet --result="$tmp/out-named" "$lib/Holiday.2010" "$lib/DCIM/100CANON/IM
 check "dotted folder is scanned, named photo taken: status" 0 "$status"
 check "dotted folder is scanned, named photo taken" "Обработка завершена, найдено 1 дубликатов." "$out"
 
-run --quiet --result "$tmp/out" "$lib/notes.txt" "$tmp/missing"
+run --quiet --result "$tmp/out-2" "$lib/notes.txt" "$tmp/missing"
 check "nothing to sort: status" 1 "$status"
 check "nothing to sort: stdout" "" "$out"
 check "nothing to sort: message on stderr" "Необходимо добавить файлы для обработки" "$err"
@@ -77,9 +78,69 @@ run --quiet "$lib/DCIM"
 check "default result: status" 0 "$status"
 [[ -d "$HOME/Documents" ]] && check "documents folder created" yes yes || check "documents folder created" yes no
 
-# Accepted for scripts written against later versions.
-run --quiet --result "$tmp/out" --settings "$tmp/none.ini" --events "$tmp/none.list" --langs "$tmp/none.ini" "$lib/DCIM"
-check "state-file options accepted" 0 "$status"
+# State files named on the command line that do not exist: a warning each, then the defaults.
+run --quiet --result "$tmp/out-3" --settings "$tmp/none.ini" --events "$tmp/none.list" --langs "$tmp/none.ini" "$lib/DCIM"
+check "missing state files: status" 0 "$status"
+check "missing state files: Russian" "Обработка завершена, найдено 0 дубликатов." "$out"
+check "missing state files: warnings" 3 "$(grep -c 'cannot be read; using the defaults' <<<"$err")"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+# settings.ini, events.list and langs.ini beside the program (a portable install): the options,
+# the result folder and the language of the messages come from there, and no file is changed.
+portable="$tmp/portable"
+install_at "$portable"
+cp "$langs" "$portable/langs.ini"
+cat >"$portable/settings.ini" <<EOF
+; kept as it is
+[SETTINGS]
+PATH=$tmp/from settings
+LangBox=1
+MonthLangBox=1
+VideoWithPhotoCheckBox=1
+VideoPathEdit=clips
+Levels=( "\$YYYY" "\$MM-\$Month")
+UndefFileBox=1
+EOF
+printf '%200s:%2d:%2d:%4d:%d\r\n' "Birthday" 4 5 1980 1 >"$portable/events.list"
+(cd "$portable" && md5sum settings.ini events.list langs.ini >"$tmp/state.md5")
+run_program "$portable/tessavo-cli" --quiet "$lib"
+check "portable: status" 0 "$status"
+check "portable: English summary" "Sorting finished, 1 duplicate(s) found." "$out"
+[[ -d "$tmp/from settings" ]] && check "portable: PATH is the result" yes yes || check "portable: PATH is the result" yes no
+check "portable: levels, month names, video folder and birthday" \
+    "2011/01-January/IMG_0002.JPG
+2012/05-May/Birthday/IMG_0001.JPG
+clips/2012/05-May/Birthday/MVI_0003.AVI
+clips/2012/05-May/Birthday/MVI_0003.THM" \
+    "$(cd "$tmp/from settings" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+(cd "$portable" && md5sum --quiet -c "$tmp/state.md5" >/dev/null 2>&1) && check "portable: state files unchanged" yes yes || check "portable: state files unchanged" yes no
+check "portable: nothing written beside the program" "events.list langs.ini settings.ini tessavo-cli" "$(ls "$portable" | tr '\n' ' ' | sed 's/ $//')"
+
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-4" "$lib/notes.txt"
+check "portable: English start check" "Please add the files to sort first" "$err"
+
+# An explicit --settings wins; LangBox 3 is Spanish, an index out of range is Russian.
+printf '[SETTINGS]\r\nLangBox=3\r\n' >"$tmp/es.ini"
+printf '[SETTINGS]\nLangBox=9\n' >"$tmp/odd.ini"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-5" --settings "$tmp/es.ini" "$lib"
+check "--settings: Spanish" "Ordenación terminada, 1 duplicado(s) encontrado(s)." "$out"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-6" --settings "$tmp/odd.ini" "$lib"
+check "--settings: LangBox out of range" "Обработка завершена, найдено 1 дубликатов." "$out"
+
+# The build tree has langs.ini beside the program.
+run_program "$built" --quiet --result "$tmp/out-7" --settings "$tmp/es.ini" "$lib"
+check "build tree finds langs.ini" "Ordenación terminada, 1 duplicado(s) encontrado(s)." "$out"
+
+# An installed program finds it in share/tessavo.
+install_at "$tmp/usr/bin"
+mkdir -p "$tmp/usr/share/tessavo" && cp "$langs" "$tmp/usr/share/tessavo/langs.ini"
+printf '[SETTINGS]\nLangBox=4\n' >"$tmp/de.ini"
+run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8" --settings "$tmp/de.ini" "$lib"
+check "installed: German" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
+
+# --langs with a table written in Windows-1251, as older ones are.
+printf '"Обработка завершена, найдено" "Done:" "" "" ""\r\n"дубликатов." "duplicates." "" "" ""\r\n' |
+    iconv -f UTF-8 -t CP1251 >"$tmp/cp1251.ini"
+run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-9" --langs "$tmp/cp1251.ini" "$lib"
+check "--langs in Windows-1251" "Done: 1 duplicates." "$out"
+
+finish

@@ -3,21 +3,8 @@
 # count, --dry-run changing nothing, and a run killed midway then run again losing nothing.
 set -u
 cli=${TESSAVO_CLI:?set TESSAVO_CLI to the tessavo-cli binary}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" TZ=UTC
-mkdir -p "$HOME"
-passed=0
-failed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+export TZ=UTC
 
 tree_of() {  # the files below a folder, relative, sorted
     (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -93,5 +80,4 @@ leftovers=$(find "$tmp/killed" -name '.tessavo-partial-*' | wc -l)
 check "after a kill: no temporary left" 0 "$leftovers"
 echo "(files present after the kill: $partial)"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

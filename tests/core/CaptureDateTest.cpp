@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <ctime>
+#include <random>
 
 #include "core/TestTree.h"
 #include "engine/CaptureDate.h"
@@ -36,6 +38,42 @@ TEST(PickEarliestMatch, TakesTheSmallestDateTextAnywhereInTheBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PickEarliestMatch(c.bytes), c.expected);
+    }
+}
+
+/// The earliest match by plain iteration of the pattern over the whole buffer.
+std::string EarliestByIteration(const std::string& bytes) {
+    std::string earliest;
+    const char* begin = bytes.data();
+    for (boost::cregex_iterator it(begin, begin + bytes.size(), CaptureDatePattern()), end;
+         it != end; ++it) {
+        if (earliest.empty() || it->str() < earliest) {
+            earliest = it->str();
+        }
+    }
+    return earliest;
+}
+
+TEST(PickEarliestMatch, FindsWhatPlainIterationOfThePatternFinds) {
+    // Random bytes from a small alphabet, so that near-misses and overlapping candidates are
+    // common, with dates planted at random places.
+    std::mt19937 random(20120504);
+    const std::string alphabet = std::string("0123456789:: x\x80") + std::string(1, '\0');
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 120, ' ');
+        for (char& c : bytes) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        for (int planted = random() % 3; planted > 0 && bytes.size() >= 19; --planted) {
+            char date[20];
+            std::snprintf(date, sizeof date, "%04u:%02u:%02u %02u:%02u:%02u",
+                          static_cast<unsigned>(random() % 10000), static_cast<unsigned>(random() % 100),
+                          static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100),
+                          static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100));
+            bytes.replace(random() % (bytes.size() - 18), 19, date);
+        }
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        ASSERT_EQ(PickEarliestMatch(bytes), EarliestByIteration(bytes));
     }
 }
 
@@ -97,7 +135,7 @@ TEST_F(CaptureDateTest, SourceOfTheDateDependsOnTheKindAndTheCompanion) {
         record.IsVideo = c.isVideo;
         record.ThumbFileName = ThumbnailFor(record.FileName);
         EXPECT_EQ(record.ThumbFileName, *c.thumb ? Path(c.thumb) : "");
-        AssignCaptureDate(record, false);
+        AssignCaptureDate(record, {.DateByFileTimes = false});
         EXPECT_EQ(record.HasDate, !c.expected.empty());
         EXPECT_EQ(record.DateText, c.expected);
         EXPECT_EQ(record.PlacementDateText, c.expected);
@@ -115,16 +153,16 @@ TEST_F(CaptureDateTest, FileTimesDateTheUndatedWhenAskedEarliestFirst) {
 
     ExifData record;
     record.FileName = photo;
-    AssignCaptureDate(record, true);
+    AssignCaptureDate(record, {.DateByFileTimes = true});
     EXPECT_TRUE(record.HasDate);
     EXPECT_EQ(record.DateText, "2001:01:02 01:00:00");
 
     const std::string zero = Write("IMG_0004.JPG", "0000:00:00 00:00:00 2012:01:01 00:00:00");
     SetTimes(zero, 1115251200, 1115251200);
     record.FileName = zero;
-    AssignCaptureDate(record, true);
+    AssignCaptureDate(record, {.DateByFileTimes = true});
     EXPECT_EQ(record.DateText, "2005:05:05 00:00:00");
-    AssignCaptureDate(record, false);
+    AssignCaptureDate(record, {.DateByFileTimes = false});
     EXPECT_FALSE(record.HasDate);
     EXPECT_EQ(record.DateText, "");
 }

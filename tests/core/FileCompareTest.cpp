@@ -110,19 +110,6 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     }
 }
 
-/// Bytes this process has read so far (all read system calls).
-std::uint64_t BytesReadByProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return 0;
-}
-
 TEST_F(FileCompareTest, ContentOrderReadsEachFileOfAGroupOnce) {
     // 60 files of 2 MiB that differ only in their last byte: a comparison sort that re-reads
     // whole files would read the group about log2(60) times over.
@@ -136,12 +123,12 @@ TEST_F(FileCompareTest, ContentOrderReadsEachFileOfAGroupOnce) {
         record.FileSize = Size;
         records.push_back(record);
     }
-    const std::uint64_t before = BytesReadByProcess();
+    const std::uint64_t before = test::BytesReadByProcess().value_or(0);
     ContentOrder order(records);
     for (std::size_t i = 1; i < records.size(); ++i) {
         order.Compare(i - 1, i);
     }
-    const std::uint64_t read = BytesReadByProcess() - before;
+    const std::uint64_t read = test::BytesReadByProcess().value_or(0) - before;
     EXPECT_LE(read, records.size() * Size * 11 / 10);
     EXPECT_EQ(order.Compare(0, 50), 0);  // 'A' and 'A' again
     EXPECT_EQ(order.Compare(0, 1), -1);

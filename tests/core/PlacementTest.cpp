@@ -135,7 +135,7 @@ protected:
         record.FileSize = content.size();
         record.IsVideo = video;
         record.ThumbFileName = ThumbnailFor(record.FileName);
-        AssignCaptureDate(record, false);
+        AssignCaptureDate(record, {.DateByFileTimes = false});
         return record;
     }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/TestTree.h"
+#include "core/VideoFiles.h"
+#include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
 #include "platform/FileSystem.h"
@@ -75,8 +78,10 @@ protected:
         m_host.Result = Path("result");
     }
 
-    Tessavo::Outcome Run() {
+    /// Runs a job; a dry run copies nothing (for files too big to copy in a test).
+    Tessavo::Outcome Run(bool dryRun = false) {
         Tessavo job(m_state, m_host, m_settings, nullptr);
+        job.SetDryRun(dryRun);
         job.Execute();
         return job.Result();
     }
@@ -171,6 +176,38 @@ TEST_F(SortJobTest, SetOrderMatchesThePlainOrderingOfRecords) {
     EXPECT_EQ(m_host.Messages.at(0).first, "Обработка завершена, найдено 2 дубликатов.");
 }
 
+TEST_F(SortJobTest, CollectionOnWorkerThreadsKeepsListOrder) {
+    // More items than the collection looks ahead, with repeats and entries passed over.
+    std::vector<ExifData> expected;
+    std::set<std::string> seen;
+    for (int i = 0; i < 700; ++i) {
+        std::string path;
+        if (i % 97 == 5) {
+            path = Path("missing-" + std::to_string(i) + ".jpg");
+        } else if (i % 50 == 7 && !m_host.Sources.empty()) {
+            path = m_host.Sources[i / 2];  // listed again
+        } else {
+            path = Write("d" + std::to_string(i % 9) + "/IMG_" + std::to_string(i) + ".JPG",
+                         i % 3 ? test::HeadWithDate(40 + i % 13, i % 7, "2012:05:04 21:49:19")
+                               : std::string(i % 5, 'u'));
+        }
+        m_host.Sources.push_back(path);
+        if (platform::IsRegularFile(path) && seen.insert(path).second) {
+            expected.push_back(CollectFile(path, {.DateByFileTimes = false}));
+        }
+    }
+    m_settings.Update([](SettingsValues& v) { v.UndefFileBox = false; });
+    ASSERT_EQ(Run(/*dryRun=*/true), Tessavo::Outcome::Completed);
+    const std::vector<ExifData> records = m_state.JobRecords();
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].FileName, expected[i].FileName);
+        EXPECT_EQ(records[i].FileSize, expected[i].FileSize);
+        EXPECT_EQ(records[i].DateText, expected[i].DateText);
+    }
+}
+
 TEST(ComparisonEstimate, IsTwoNLnN) {
     EXPECT_EQ(ComparisonEstimateFor(0), 0);
     EXPECT_EQ(ComparisonEstimateFor(1), 0);
@@ -244,7 +281,7 @@ TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
     const std::string huge = WriteSparse("huge.mov", fiveGiB, 'v');
     m_host.Sources = {good, folderNamedPhoto, vanished, Path("pipe.jpg"), notUtf8, huge};
 
-    EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+    EXPECT_EQ(Run(/*dryRun=*/true), Tessavo::Outcome::Completed);
     const std::vector<ExifData> records = m_state.JobRecords();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].FileName, good);
@@ -267,6 +304,20 @@ TEST_F(SortJobTest, SmartSortingOptionIsReadForEachFile) {
     Run();
     EXPECT_TRUE(m_state.JobRecords().at(0).HasDate);
     EXPECT_EQ(m_state.JobRecords().at(0).DateText.size(), 19u);
+}
+
+TEST_F(SortJobTest, VideoHeaderOptionIsReadForEachFile) {
+    const std::string phone = Write("VID_0001.MP4", test::Ftyp() + test::Moov(1336168159));
+    for (const bool useHeader : {true, false}) {
+        SCOPED_TRACE(useHeader);
+        m_settings.Update([&](SettingsValues& v) {
+            v.UndefFileBox = false;
+            v.VideoHeaderDate = useHeader;
+        });
+        m_host.Sources = {phone};
+        Run();
+        EXPECT_EQ(m_state.JobRecords().at(0).DateText, useHeader ? "2012:05:04 21:49:19" : "");
+    }
 }
 
 }  // namespace

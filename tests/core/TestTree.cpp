@@ -71,6 +71,18 @@ std::string TestTree::Read(const std::string& path) {
     return content.str();
 }
 
+std::optional<std::uint64_t> BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string HeadWithDate(std::size_t size, std::size_t offset, const std::string& date) {
     std::string bytes(size, 'x');
     bytes.replace(offset, date.size(), date);

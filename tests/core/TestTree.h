@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,10 @@ protected:
 
     std::string m_root;
 };
+
+/// Bytes read by this process so far (all read system calls), or nothing where the system does
+/// not tell.
+std::optional<std::uint64_t> BytesReadByProcess();
 
 /// Bytes of `size` with the date text `date` at `offset` (filler elsewhere).
 std::string HeadWithDate(std::size_t size, std::size_t offset, const std::string& date);
