@@ -1,7 +1,8 @@
 // tessavo_bench: runs one phase of a sort job on its own over a tree, and prints how long it
 // took and the process's peak memory. A tool for bench/run and for profiling; not installed.
 //
-//   tessavo_bench --phase heads|date|match|dedup|full [--result DIR] [--delete] PATH...
+//   tessavo_bench --phase heads|date|match|dedup|full [--result DIR] [--delete] [--threads N]
+//                 PATH...
 //
 // Every phase first lists the files of the PATHs as tessavo-cli does (not part of the phase's
 // time, which is reported apart as list_s). The output is one line of key=value pairs.
@@ -10,8 +11,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -23,6 +26,7 @@
 #include <boost/regex.hpp>
 
 #include "engine/CaptureDate.h"
+#include "engine/Collector.h"
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
 #include "engine/MediaKinds.h"
@@ -36,13 +40,14 @@ namespace tessavo {
 namespace {
 
 constexpr const char* UsageText =
-    "Usage: tessavo_bench --phase PHASE [--result DIR] [--delete] PATH...\n"
+    "Usage: tessavo_bench --phase PHASE [--result DIR] [--delete] [--threads N] PATH...\n"
     "Runs one phase of a sort job over the files of the PATHs and prints its time.\n"
     "\n"
     "  heads  read the head (10000 bytes) of every file dating would read: one open, one read\n"
-    "  date   the job's collection: size, kind, companion and capture date of every file\n"
-    "  match  the date search over heads already in memory: Boost.Regex over the whole head,\n"
-    "         and a shape prefilter whose candidates Boost.Regex confirms\n"
+    "  date   the job's collection: size, kind, companion and capture date of every file, on\n"
+    "         the job's worker threads (--threads N: on N of them)\n"
+    "  match  the date search over heads already in memory, against plain Boost.Regex\n"
+    "         iteration over the same heads (the answers must not differ)\n"
     "  dedup  the duplicate search over records that carry their sizes (sizing reported apart)\n"
     "  full   the whole job (levels $YYYY/$MM/$DD) into --result DIR, --delete removes sources\n";
 
@@ -62,6 +67,7 @@ struct BenchOptions {
     std::string Phase;
     std::string Result;
     bool Delete = false;
+    unsigned Threads = Collector::DefaultThreads();
     std::vector<std::string> Paths;
 };
 
@@ -113,96 +119,69 @@ void PhaseHeads(const std::vector<std::string>& listed) {
 }
 
 /// The collection loop of a job: what Execute does for every listed item before the duplicate
-/// search.
-void PhaseDate(const std::vector<std::string>& listed) {
+/// search, with its worker threads and its look-ahead.
+void PhaseDate(const std::vector<std::string>& listed, unsigned threads) {
+    constexpr std::size_t LookAhead = 256;
+    const Settings settings;
     std::vector<ExifData> records;
-    std::unordered_set<std::string> collected;
-    platform::CompanionFinder finder;
+    std::unordered_set<std::string> seen;
     const Clock::time_point start = Clock::now();
-    for (const std::string& path : listed) {
-        if (!collected.contains(path) && platform::IsRegularFile(path)) {
-            collected.insert(path);
-            records.push_back(CollectFile(path, true, &finder));
+    Collector collector(settings, threads);
+    std::size_t submitted = 0;
+    while (submitted < listed.size() || collector.Pending() > 0) {
+        for (; submitted < listed.size() && collector.Pending() < LookAhead; ++submitted) {
+            collector.Submit(listed[submitted], seen.insert(listed[submitted]).second);
+        }
+        if (std::optional<ExifData> record = collector.Next()) {
+            records.push_back(std::move(*record));
         }
     }
     const double seconds = SecondsSince(start);
-    std::size_t fromContent = 0;
+    std::size_t dated = 0;
     for (const ExifData& record : records) {
-        fromContent += record.HasDate ? 1 : 0;
+        dated += record.HasDate ? 1 : 0;
     }
-    std::printf("phase_s=%.4f records=%zu dated=%zu", seconds, records.size(), fromContent);
+    std::printf("phase_s=%.4f threads=%u records=%zu dated=%zu", seconds, threads,
+                records.size(), dated);
 }
 
-/// The first 19-byte window of `bytes` at or after `from` that has the shape of a date text
-/// (found from its first colon), or npos.
-std::size_t NextDateShape(std::string_view bytes, std::size_t from) {
-    auto digit = [&](std::size_t i) { return bytes[i] >= '0' && bytes[i] <= '9'; };
-    std::size_t colonFrom = from + 4;
-    while (colonFrom + 15 <= bytes.size()) {
-        const void* hit = std::memchr(bytes.data() + colonFrom, ':', bytes.size() - 14 - colonFrom);
-        if (hit == nullptr) {
-            return std::string_view::npos;
-        }
-        const std::size_t colon = static_cast<const char*>(hit) - bytes.data();
-        const std::size_t s = colon - 4;
-        if (digit(s) && digit(s + 1) && digit(s + 2) && digit(s + 3) && digit(s + 5) &&
-            digit(s + 6) && bytes[s + 7] == ':' && digit(s + 8) && digit(s + 9) &&
-            bytes[s + 10] == ' ' && digit(s + 11) && digit(s + 12) && bytes[s + 13] == ':' &&
-            digit(s + 14) && digit(s + 15) && bytes[s + 16] == ':' && digit(s + 17) &&
-            digit(s + 18)) {
-            return s;
-        }
-        colonFrom = colon + 1;
-    }
-    return std::string_view::npos;
-}
-
-/// The earliest date text of `bytes`, from windows that the shape prefilter proposes and
-/// Boost.Regex confirms; searched from the end of each match on, as the plain iteration does.
-std::string PrefilteredEarliestMatch(std::string_view bytes) {
+/// The earliest date text of `bytes` by plain Boost.Regex iteration over all of them: the
+/// reference the program's date search must agree with.
+std::string RegexEarliestMatch(std::string_view bytes) {
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
     std::string_view earliest;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t s = NextDateShape(bytes, from);
-        if (s == std::string_view::npos) {
-            break;
-        }
-        const char* window = bytes.data() + s;
-        if (boost::regex_match(window, window + 19, CaptureDatePattern())) {
-            const std::string_view match(window, 19);
-            if (earliest.empty() || match < earliest) {
-                earliest = match;
-            }
-            from = s + 19;
-        } else {
-            from = s + 1;
+    for (boost::cregex_iterator it(begin, end, CaptureDatePattern()), last; it != last; ++it) {
+        const std::string_view match(begin + it->position(), static_cast<std::size_t>(it->length()));
+        if (earliest.empty() || match < earliest) {
+            earliest = match;
         }
     }
     return std::string(earliest);
 }
 
-/// The date search alone, over heads read beforehand: the plain Boost.Regex iteration against a
-/// prefilter that only hands candidate windows to Boost.Regex.
+/// The date search alone, over heads read beforehand: the program's search against plain
+/// Boost.Regex iteration.
 void PhaseMatch(const std::vector<std::string>& listed) {
     std::vector<std::string> heads;
     for (const std::string& file : DatedFiles(listed)) {
         heads.push_back(ReadFileHead(file, HeadLimit));
     }
-    std::vector<std::string> plain;
-    plain.reserve(heads.size());
+    std::vector<std::string> found;
+    found.reserve(heads.size());
     Clock::time_point start = Clock::now();
     for (const std::string& head : heads) {
-        plain.push_back(PickEarliestMatch(head));
+        found.push_back(PickEarliestMatch(head));
     }
-    const double regexSeconds = SecondsSince(start);
+    const double searchSeconds = SecondsSince(start);
     std::size_t differ = 0;
     start = Clock::now();
     for (std::size_t i = 0; i < heads.size(); ++i) {
-        differ += PrefilteredEarliestMatch(heads[i]) != plain[i] ? 1 : 0;
+        differ += RegexEarliestMatch(heads[i]) != found[i] ? 1 : 0;
     }
-    const double prefilterSeconds = SecondsSince(start);
-    std::printf("phase_s=%.4f prefilter_s=%.4f heads=%zu differ=%zu", regexSeconds,
-                prefilterSeconds, heads.size(), differ);
+    const double regexSeconds = SecondsSince(start);
+    std::printf("phase_s=%.4f regex_s=%.4f heads=%zu differ=%zu", searchSeconds, regexSeconds,
+                heads.size(), differ);
 }
 
 /// The duplicate search of a job: the records in list order into a set ordered by size, then
@@ -306,6 +285,8 @@ int Main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if ((arg == "--phase" || arg == "--result") && i + 1 < argc) {
             (arg == "--phase" ? options.Phase : options.Result) = argv[++i];
+        } else if (arg == "--threads" && i + 1 < argc) {
+            options.Threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         } else if (arg == "--delete") {
             options.Delete = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -335,7 +316,7 @@ int Main(int argc, char** argv) {
     if (options.Phase == "heads") {
         PhaseHeads(listed);
     } else if (options.Phase == "date") {
-        PhaseDate(listed);
+        PhaseDate(listed, options.Threads);
     } else if (options.Phase == "match") {
         PhaseMatch(listed);
     } else if (options.Phase == "dedup") {
