@@ -1,0 +1,61 @@
+// tessavo: the desktop program. Files and folders named on the command line go into the source
+// list at start-up.
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "forms/Forms.h"
+
+namespace tessavo {
+namespace {
+
+/// Shows an error that escapes an event handler in a message box instead of ending the program.
+class TessavoApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            ShowError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowError(QString());
+        }
+        return false;
+    }
+
+    static void ShowError(const QString& text) {
+        QMessageBox::critical(nullptr, QStringLiteral("Tessavo"), text);
+    }
+};
+
+int Main(int argc, char** argv) {
+    TessavoApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessavo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessavo"));
+    try {
+        // The arguments as bytes, after Qt has taken its own options out of argv: names that are
+        // not valid UTF-8 survive.
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        Forms forms(std::move(arguments));
+        forms.MainForm.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        TessavoApplication::ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        TessavoApplication::ShowError(QString());
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace tessavo
+
+int main(int argc, char** argv) {
+    return tessavo::Main(argc, argv);
+}

@@ -1,0 +1,17 @@
+#include "forms/Forms.h"
+
+namespace tessavo {
+
+Forms::Forms(std::vector<std::string> commandLine)
+    : MainForm(std::move(commandLine)),
+      EventAddForm(&MainForm),
+      SettingsForm(&MainForm),
+      AboutForm(MainForm.SiteAddress, &MainForm) {
+    MainForm.AttachForms(EventAddForm, SettingsForm, AboutForm);
+}
+
+Forms::~Forms() {
+    MainForm.StopJobAndWait();
+}
+
+}  // namespace tessavo

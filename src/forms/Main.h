@@ -1,0 +1,305 @@
+#pragma once
+
+#include <QLocale>
+#include <QMainWindow>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/JobState.h"
+#include "engine/SortHost.h"
+#include "specialdates/EventList.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace tessavo {
+
+class SourceListModel;
+class TAboutForm;
+class TEventAddForm;
+class TSettingsForm;
+class Tessavo;
+class Translate;
+
+/// The main window: the source list, the result directory, the file-type filter, and the start,
+/// stop and progress of a sort job. It is the job's front end (SortHost): the job's calls come
+/// from its own thread; progress is only stored and shown by the window's timer, while messages,
+/// emptying the list and opening the result directory are carried out on the interface thread
+/// while the job waits, until the window begins to close.
+class TMainForm : public QMainWindow, public SortHost {
+    Q_OBJECT
+
+public:
+    /// Builds the window and runs FormCreate. `commandLine` holds the program's arguments (without
+    /// the program's own path), as bytes; they are taken into the source list by FormShow.
+    explicit TMainForm(std::vector<std::string> commandLine = {}, QWidget* parent = nullptr);
+    /// Asks a running job to stop and waits until its thread has returned.
+    ~TMainForm() override;
+
+    /// Connects the dialogs, created after the main window. Must be called before the window is
+    /// shown; the dialogs must outlive every job (see StopJobAndWait).
+    void AttachForms(TEventAddForm& eventAddForm, TSettingsForm& settingsForm,
+                     TAboutForm& aboutForm);
+
+    /// Where settings.ini, events.list and langs.ini are read and written. Set by FormCreate;
+    /// may be changed before the window is first shown.
+    std::string SettingsPath;
+    std::string EventsPath;
+    std::string LangsPath;
+    /// The address below which the user manual "/tessavo.html" lies: a file:// URL of the folder
+    /// of the installed manual. No trailing slash.
+    std::string SiteAddress;
+    /// The special dates: loaded at start-up, looked up by a running job, saved at close.
+    EventList Events;
+
+    // --- Source list --------------------------------------------------------------------------
+
+    /// The entries of the source list (paths as bytes).
+    SourceListModel& SourceList() { return *m_sources; }
+    /// True while the list shows its placeholder lines instead of paths.
+    bool PlaceholderMode() const { return m_placeholderMode; }
+    /// The thirteen placeholder lines shown until the first files arrive.
+    static std::vector<std::string> PlaceholderLines();
+    /// 0 all media, 1 photos, 2 videos (see FileTypeFilter in MediaKinds.h).
+    int FileTypeFilter() const { return m_fileTypeFilter; }
+
+    /// Leaves placeholder mode for good: removes the placeholder lines and switches to the list's
+    /// normal font. Does nothing in normal mode.
+    void EndPlaceholderMode();
+    /// Appends `path` when its kind passes the file-type filter; returns whether it did.
+    bool AddIfAccepted(const std::string& path);
+    /// Adds every accepted file below `folder`, at any depth (files before subfolders).
+    void AddFolderContents(const std::string& folder);
+    /// Shows the number of entries in the status bar; nothing in placeholder mode.
+    void UpdateFileCount();
+    /// Takes dropped paths: each path offered itself, then the contents of each as a folder.
+    void UserFilesDropFiles(const std::vector<std::string>& paths);
+
+    /// Opens the focused entry with the desktop's default program; nothing for a placeholder line.
+    void UserFilesDblClick();
+    /// Removes the selected entries on Delete; refreshes the count after every key.
+    void UserFilesKeyDown(int key);
+    void ClearListClick();
+    void SourcesFileTypeChange();
+    /// Asks for a file and adds the accepted contents of its folder.
+    void AddFolderClick();
+    /// Asks for files and adds each, whatever its kind.
+    void AddFileClick();
+
+    // --- Job control ----------------------------------------------------------------------------
+
+    /// The job state shared with the worker (flags, counters, JobRecords).
+    JobState& Job() { return m_state; }
+    /// True while a worker thread exists that has not returned from its job.
+    bool JobActive() const;
+    /// The entries the last started job was given, restored by the stop button.
+    const std::vector<std::string>& SavedSourceList() const { return m_savedSourceList; }
+
+    /// Starts a sort job over the source list, or says why it cannot.
+    void ProcessClick();
+    /// Stops the job and brings back the list it was started with.
+    void StopProcessButtonClick();
+    /// Asks a running job to stop; does not wait.
+    void RequestStop();
+    /// Shows the latest progress of the job and carries out its pending requests. Runs every
+    /// 50 ms on the interface thread.
+    void ShowSortTimerTimer();
+    /// Ends closing: stops a running job and waits until its thread has returned. From here on
+    /// the job's requests to the interface are dropped instead of waited for.
+    void StopJobAndWait();
+
+    /// A size in bytes as text with two decimals at most and the unit (512 Bytes, 1,5 Kb,
+    /// 3.34 Mb in `locale`'s decimal separator); empty for 0.
+    static QString FormatFileSize(std::uint64_t bytes, const QLocale& locale = QLocale());
+
+    // --- Start-up and shutdown -------------------------------------------------------------------
+
+    /// The state files' paths and the drop target; run by the constructor.
+    void FormCreate();
+    /// The start-up sequence, run when the window is first shown: LoadSettings, LoadEvents, the
+    /// command-line arguments, RefreshEventList, LoadTranslation, ApplyLanguage.
+    void FormShow();
+    /// The shutdown sequence, run when the window closes: releases the translation table and the
+    /// lists, SaveEvents, SaveResultDirectory, RequestStop.
+    void FormClose();
+    void ExitClick();
+
+    /// Loads settings.ini: the options into the settings dialog and the result directory.
+    void LoadSettings();
+    /// Loads the special dates from events.list (none when it is missing or unreadable).
+    void LoadEvents();
+    /// Takes the command-line arguments into the source list.
+    void TakeCommandLine();
+    /// Fills the special-date list from the special dates.
+    void RefreshEventList();
+    /// Creates the translation table, loads langs.ini and chooses the interface language.
+    void LoadTranslation();
+    /// Translates the captions, hints and items of the forms into the interface language.
+    void ApplyLanguage();
+    /// Writes the special dates to events.list, silently; never over a file that existed but
+    /// could not be read at start-up, whose records were never loaded.
+    void SaveEvents();
+    /// Writes the result directory to settings.ini; false with the reason in `error` when the
+    /// file could not be written.
+    bool SaveResultDirectory(std::string* error);
+
+    /// `text` (an interface text) in the interface language.
+    QString TranslateText(const QString& text) const;
+    /// Translates the items and the shown text of `box`; its item order does not change.
+    void TranslateComboBox(QComboBox* box) const;
+    /// A message the program composes (its Russian text) in the interface language.
+    QString Message(std::string_view russian) const;
+    /// The translation table, null before LoadTranslation and after closing.
+    std::shared_ptr<const Translate> Translator() const { return m_translator; }
+
+    /// The result directory as bytes (what the edit shows, or the exact bytes it was loaded
+    /// with while the text is unchanged). Any thread.
+    std::string ResultDirectory() override;
+    /// Puts `directory` (bytes) into the result-directory edit.
+    void SetResultDirectory(const std::string& directory);
+
+    // --- The job's calls (SortHost), from the job's thread ------------------------------------
+
+    std::size_t SourceCount() override;
+    std::optional<std::string> SourceItem(std::size_t index) override;
+    void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
+                      const std::string& label) override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
+    void ClearSourceList() override;
+    void OpenResultDirectory(const std::string& directory) override;
+
+    /// Shows `text` in a modal message box titled "Tessavo" and returns when it is answered.
+    void ShowMessageBox(const QString& text, MessageKind kind = MessageKind::StartCheck);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct HostCall {
+        std::function<void()> Action;
+        bool Done = false;
+    };
+    struct ProgressReport {
+        bool Pending = false;
+        int Maximum = 0;
+        int Position = 0;
+        std::string Path;
+        std::uint64_t Size = 0;
+        bool LabelPending = false;
+        std::string Label;
+        int LabelPosition = 0;
+    };
+
+    void CreateControls();
+    void CreateMenu();
+    void ApplyAnchors();
+    void FitCaptions();
+    /// Carries out the job's pending requests, in order (interface thread).
+    void RunHostCalls();
+    void ShowLatestProgress();
+    void DisplayProgress(const ProgressReport& report);
+    void UserFilesMouseMove(const QPoint& position);
+    void UserFilesMouseLeave();
+    void ResultDirectoryBrowseClick();
+    void SettingsMenuClick();
+    void AboutProgramClick();
+    void ResultDirectoryChange(const QString& text);
+    void BeginClosing();
+    /// Runs `action` on the interface thread and waits until it has run, or until closing
+    /// begins. Called from the job's thread.
+    void CallOnInterfaceThread(std::function<void()> action);
+    /// Once a stop has been asked for, every call of the job asks again, so that a request made
+    /// before the job's start checks (which reset the flag) is not lost.
+    void ReassertStop();
+    std::vector<std::string> ChooseFiles(const QString& title);
+
+    // Controls, named as their object names.
+    QLineEdit* ResultDirectoryEdit = nullptr;
+    QAction* ResultDirectoryBrowse = nullptr;
+    QListView* UserFiles = nullptr;
+    QListWidget* UserEvents = nullptr;
+    QPushButton* EventAddButton = nullptr;
+    QPushButton* ClearList = nullptr;
+    QPushButton* StopProcessButton = nullptr;
+    QComboBox* SourcesFileType = nullptr;
+    QPushButton* Process = nullptr;
+    QStatusBar* InfoBar = nullptr;
+    QLabel* InfoPanel = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusPanels[3] = {};
+    QProgressBar* Progress = nullptr;
+    QTimer* ShowSortTimer = nullptr;
+    QMenu* File = nullptr;
+    QAction* AddFolder = nullptr;
+    QAction* AddFile = nullptr;
+    QAction* SettingsMenu = nullptr;
+    QAction* AboutProgram = nullptr;
+    QAction* UnderLine = nullptr;
+    QAction* Exit = nullptr;
+
+    struct Anchored {
+        QWidget* Widget;
+        Qt::Edges Edges;
+        QRect Base;
+    };
+    std::vector<Anchored> m_anchored;
+
+    TEventAddForm* m_eventAddForm = nullptr;
+    TSettingsForm* m_settingsForm = nullptr;
+    TAboutForm* m_aboutForm = nullptr;
+
+    std::vector<std::string> m_commandLine;
+    SourceListModel* m_sources = nullptr;
+    bool m_placeholderMode = true;
+    int m_fileTypeFilter = 0;
+    std::vector<std::string> m_savedSourceList;
+    std::shared_ptr<const Translate> m_translator;
+    bool m_eventsUnreadable = false;
+    bool m_shown = false;
+    bool m_closed = false;
+
+    // The result directory as the job reads it.
+    std::mutex m_resultMutex;
+    std::string m_resultDirectory;
+    // The bytes the edit was last filled with, kept while its text is unchanged.
+    std::string m_resultDirectoryLoaded;
+
+    // The job.
+    JobState m_state;
+    std::unique_ptr<Tessavo> m_worker;
+    // A job has been started and not yet forgotten by Stop or by the next start.
+    bool m_jobKnown = false;
+    std::atomic<bool> m_stopWanted{false};
+
+    // Progress stored by the job, shown by the timer.
+    std::mutex m_progressMutex;
+    ProgressReport m_progress;
+
+    // Requests of the job carried out on the interface thread.
+    std::mutex m_hostMutex;
+    std::condition_variable m_hostDone;
+    std::deque<std::shared_ptr<HostCall>> m_hostCalls;
+    bool m_closing = false;
+};
+
+}  // namespace tessavo

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the form tests share: a temporary folder of real files, a user who answers message boxes
+// and file dialogs, drops made of real drag-and-drop events, and the desktop's "open" requests
+// caught through Qt's own URL handler hook.
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+namespace tessavo {
+class TMainForm;
+}
+
+namespace tessavo::test {
+
+/// The longest a test waits for the job or the interface (not a time limit that is measured).
+inline constexpr int PatienceMs = 60000;
+
+/// A fresh temporary folder, removed at the end of the test.
+class TempTree {
+public:
+    TempTree();
+    /// Removes the tree byte for byte (names that are not UTF-8 included).
+    ~TempTree();
+    /// The full path of `relative` inside the tree, as bytes.
+    std::string Path(const std::string& relative) const;
+    /// Writes `content` to `relative`, creating its folders; returns the full path.
+    std::string Write(const std::string& relative, const std::string& content = "x");
+    /// Creates the folder `relative` with its parents; returns the full path.
+    std::string MakeFolder(const std::string& relative);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+/// Answers every modal message box that appears with its OK button and keeps its text; chooses
+/// `Files` in a file dialog that appears (or cancels it when there are none).
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+
+public:
+    ModalAnswerer();
+    /// The texts of the message boxes answered so far, in order.
+    QStringList Messages;
+    /// What the next file dialog chooses (full paths); empty: cancel.
+    QStringList Files;
+    /// How many file dialogs were answered.
+    int FileDialogs = 0;
+
+private:
+    void Poll();
+    QTimer m_timer;
+};
+
+/// Catches the desktop's "open" requests for file:// URLs while it exists.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedUrls();
+    ~OpenedUrls() override;
+    QList<QUrl> Urls;
+
+public Q_SLOTS:
+    void Open(const QUrl& url);
+};
+
+/// Drags `paths` (as file URLs) onto the source list and drops them there with real
+/// drag-and-drop events. Returns whether the list accepted the drop.
+bool DropOnSourceList(TMainForm& form, const std::vector<std::string>& paths);
+
+/// The text of panel `index` of the status bar `bar` ("StatusBar" or "InfoBar").
+QString PanelText(TMainForm& form, const char* bar, int index);
+
+/// The entries of the source list.
+std::vector<std::string> Entries(TMainForm& form);
+
+/// Points the state files of `form` into `tree`, so a test never touches the build folder's.
+void UseStateFilesIn(TMainForm& form, const TempTree& tree);
+
+}  // namespace tessavo::test

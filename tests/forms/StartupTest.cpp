@@ -1,0 +1,398 @@
+// Start-up and shutdown of the main window, its controls and menu, the command-line arguments,
+// and the about box.
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <fstream>
+
+#include "FormTestSupport.h"
+#include "forms/Forms.h"
+#include "forms/SourceListModel.h"
+#include "platform/StandardPaths.h"
+#include "specialdates/EventsFile.h"
+
+namespace tessavo::test {
+
+using Paths = std::vector<std::string>;
+
+namespace {
+
+std::string TestFileContent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void CommandLineArguments_data();
+    void CommandLineArguments();
+    void ControlsOfTheMainWindow_data();
+    void ControlsOfTheMainWindow();
+    void MenuAndShortcuts();
+    void StartUpAndClose();
+    void StartAndCloseWithStateFiles();
+    void CloseWhenTheSettingsCannotBeWritten();
+    void StartsInTheStoredLanguage();
+    void ResultDirectoryKeepsItsBytes();
+    void AboutBoxOpensTheManual();
+};
+
+void StartupTest::CommandLineArguments_data() {
+    QTest::addColumn<QByteArrayList>("arguments");  // relative to the tree
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<bool>("placeholder");
+
+    QTest::addRow("folder") << QByteArrayList{"Camera"}
+                            << QByteArrayList{"Camera/a.mov", "Camera/b.jpg",
+                                              "Camera/\xff\xfe.jpg", "Camera/2010/c.jpg"}
+                            << false;
+    QTest::addRow("photo and text file") << QByteArrayList{"Camera/b.jpg", "notes.txt"}
+                                         << QByteArrayList{"Camera/b.jpg"} << false;
+    // A folder is scanned whatever its name: the dot does not make it a file.
+    QTest::addRow("dotted folder name") << QByteArrayList{"Holiday.2010"}
+                                        << QByteArrayList{"Holiday.2010/d.jpg"} << false;
+    QTest::addRow("name that is not UTF-8") << QByteArrayList{"Camera/\xff\xfe.jpg"}
+                                            << QByteArrayList{"Camera/\xff\xfe.jpg"} << false;
+    QTest::addRow("nothing usable") << QByteArrayList{"missing", "notes.txt", "missing.jpg"}
+                                    << QByteArrayList{"missing.jpg"} << false;
+    QTest::addRow("no arguments") << QByteArrayList{} << QByteArrayList{} << true;
+}
+
+void StartupTest::CommandLineArguments() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(bool, placeholder);
+
+    TempTree tree;
+    for (const char* file : {"Camera/b.jpg", "Camera/a.mov", "Camera/2010/c.jpg",
+                             "Camera/\xff\xfe.jpg", "Camera/readme.txt", "notes.txt",
+                             "Holiday.2010/d.jpg"}) {
+        tree.Write(file);
+    }
+    Paths commandLine;
+    for (const QByteArray& argument : arguments) {
+        commandLine.push_back(tree.Path(argument.toStdString()));
+    }
+    Forms forms(commandLine);
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+
+    QCOMPARE(form.PlaceholderMode(), placeholder);
+    if (placeholder) {
+        QCOMPARE(Entries(form), TMainForm::PlaceholderLines());
+        QCOMPARE(PanelText(form, "StatusBar", 0), QString());
+        return;
+    }
+    Paths want;
+    for (const QByteArray& relative : expected) {
+        want.push_back(tree.Path(relative.toStdString()));
+    }
+    // "missing.jpg" names nothing but is a photo name: the list takes it as given.
+    QCOMPARE(Entries(form), want);
+    QCOMPARE(PanelText(form, "StatusBar", 0), QString::number(want.size()) + " файлов.");
+}
+
+void StartupTest::ControlsOfTheMainWindow_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+
+    QTest::addRow("ResultDirectory") << "ResultDirectory" << QRect(3, 1, 610, 21) << true << ""
+                                     << "Директория с результатом работы";
+    QTest::addRow("UserFiles") << "UserFiles" << QRect(3, 23, 610, 367) << true << "" << "";
+    QTest::addRow("UserEvents")
+        << "UserEvents" << QRect(388, 52, 193, 102) << false << ""
+        << "События для выделения особых дат, таких как день рождения, новый год и пр.";
+    QTest::addRow("EventAddButton") << "EventAddButton" << QRect(387, 160, 194, 21) << false
+                                    << "Добавить особую дату" << "";
+    QTest::addRow("ClearList") << "ClearList" << QRect(3, 394, 94, 25) << true
+                               << "Очистить список" << "Очистить список";
+    QTest::addRow("StopProcessButton") << "StopProcessButton" << QRect(100, 394, 70, 25) << true
+                                       << "Остановить" << "";
+    QTest::addRow("SourcesFileType")
+        << "SourcesFileType" << QRect(172, 396, 145, 22) << true << "Все типы файлов"
+        << "Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот.";
+    QTest::addRow("Process") << "Process" << QRect(420, 394, 193, 25) << true
+                             << "Начать сортировку по дате" << "";
+    QTest::addRow("InfoBar") << "InfoBar" << QRect(0, 425, 614, 19) << true << "" << "";
+    QTest::addRow("StatusBar") << "StatusBar" << QRect(0, 444, 614, 20) << true << "" << "";
+    QTest::addRow("Progress") << "Progress" << QRect(264, 0, 346, 20) << true << "" << "";
+}
+
+void StartupTest::ControlsOfTheMainWindow() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+
+    TempTree tree;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tessavo"));
+    QCOMPARE(form.centralWidget()->size(), QSize(614, 464));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto* control = form.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isVisibleTo(&form), visible);
+    QCOMPARE(control->toolTip(), hint);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font().bold(), name == "Process");
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QCOMPARE(combo->currentText(), caption);
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(1), QStringLiteral("Фотографии"));
+        QCOMPARE(combo->itemText(2), QStringLiteral("Видео"));
+    }
+}
+
+void StartupTest::MenuAndShortcuts() {
+    TempTree tree;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    auto* menu = form.findChild<QMenu*>("File");
+    QCOMPARE(menu->title(), QStringLiteral("Меню"));
+    QStringList shown;
+    for (const QAction* action : menu->actions()) {
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    QCOMPARE(shown, (QStringList{"Настройки", "О программе", "-", "Выход"}));
+    QCOMPARE(form.findChild<QAction*>("AddFolder")->text(), QStringLiteral("Добавить папку"));
+    QCOMPARE(form.findChild<QAction*>("AddFile")->text(), QStringLiteral("Добавить файл"));
+    QCOMPARE(form.findChild<QAction*>("AddFolder")->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(form.findChild<QAction*>("AddFile")->shortcut(), QKeySequence("Ctrl+I"));
+
+    // Ctrl+E closes the window as its close button does: the shutdown sequence runs.
+    QVERIFY(form.Translator() != nullptr);
+    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.Translator() == nullptr);
+}
+
+void StartupTest::StartUpAndClose() {
+    TempTree tree;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    // The state files live in the program's folder (or the per-user folder) unless moved.
+    QCOMPARE(form.SettingsPath, platform::StateFilePath("settings.ini"));
+    QCOMPARE(form.EventsPath, platform::StateFilePath("events.list"));
+    UseStateFilesIn(form, tree);
+    QVERIFY(form.Translator() == nullptr);
+
+    form.show();
+    // With no settings file the result directory is the documents folder; no langs.ini keeps
+    // every text Russian.
+    QCOMPARE(form.ResultDirectory(), platform::DocumentsFolder());
+    QVERIFY(form.Translator() != nullptr);
+    QCOMPARE(form.findChild<QPushButton*>("Process")->text(),
+             QStringLiteral("Начать сортировку по дате"));
+
+    form.close();
+    QVERIFY(form.Translator() == nullptr);
+    QVERIFY(!form.Job().StopRequested);  // no job ran
+}
+
+void StartupTest::StartAndCloseWithStateFiles() {
+    TempTree tree;
+    const std::vector<Event> stored = {Event("Birthday", 5, 3, 1980, true),
+                                       Event("Новый год", 1, 1, 2010, false)};
+    QVERIFY(SaveEvents(tree.Path("events.list"), stored));
+    const std::string before =
+        "; kept as it is\r\n"
+        "[SETTINGS]\r\n"
+        "PATH=/old/Фото\r\n"
+        "VideoPathEdit=clips\r\n"
+        "Levels=( \"$YYYY\" \"$MM\")\r\n"
+        "MonthLangBox=1\r\n"
+        "[Other]\r\n"
+        "PATH=not this one\r\n";
+    tree.Write("settings.ini", before);
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+
+    // The options go to the settings dialog's working copy, the folder to the edit.
+    QCOMPARE(form.ResultDirectory(), std::string("/old/Фото"));
+    const auto options = forms.SettingsForm.Values().Snapshot();
+    QCOMPARE(options->VideoPathEdit, std::string("clips"));
+    QCOMPARE(options->Levels, (std::vector<std::string>{"$YYYY", "$MM"}));
+    QCOMPARE(forms.SettingsForm.MonthNames()[2], std::string_view("march"));
+    auto* list = form.findChild<QListWidget*>("UserEvents");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Birthday 05:03:1980"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Новый год 01:01:2010"));
+
+    // Close writes the special dates and PATH, as the edit shows it, and nothing else.
+    form.Events.Update(
+        [](std::vector<Event>& events) { events.emplace_back("Day", 2, 2, 2002, false); });
+    form.findChild<QLineEdit*>("ResultDirectory")->setText(QStringLiteral("/new/Сортировка "));
+    form.close();
+    std::vector<Event> expected = stored;
+    expected.emplace_back("Day", 2, 2, 2002, false);
+    QCOMPARE(LoadEvents(tree.Path("events.list")), expected);
+    std::string after = before;
+    after.replace(after.find("/old/Фото"), std::string("/old/Фото").size(), "/new/Сортировка ");
+    QCOMPARE(QString::fromStdString(TestFileContent(tree.Path("settings.ini"))),
+             QString::fromStdString(after));
+    QCOMPARE(QDir(QString::fromStdString(tree.Path(""))).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                  QDir::NoDotAndDotDot),
+             (QStringList{"events.list", "settings.ini"}));
+}
+
+void StartupTest::CloseWhenTheSettingsCannotBeWritten() {
+    TempTree tree;
+    tree.MakeFolder("settings.ini");  // a folder where the file should be
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    ModalAnswerer answerer;
+
+    // The failure is shown, and the window closes anyway: the special dates are saved.
+    form.close();
+    QCOMPARE(answerer.Messages.size(), 1);
+    QVERIFY(answerer.Messages[0].startsWith("Unable to write to "));
+    QVERIFY(!form.isVisible());
+    QVERIFY(QFileInfo::exists(QString::fromStdString(tree.Path("events.list"))));
+}
+
+void StartupTest::StartsInTheStoredLanguage() {
+    TempTree tree;
+    tree.Write("settings.ini", "[SETTINGS]\nLangBox=1\n");
+    tree.Write("langs.ini",
+               "\"Tessavo\" \"Tessavo EN\" \"\" \"\" \"\"\n"
+               "\"Выход\" \"Exit\" \"\" \"\" \"\"\n"
+               "\"Меню\" \"Menu\" \"\" \"\" \"\"\n"
+               "\"Начать сортировку по дате\" \"Start sorting by date\" \"\" \"\" \"\"\n"
+               "\"Очистить список\" \"Clear list\" \"\" \"\" \"\"\n"
+               "\"Все типы файлов\" \"All file types\" \"\" \"\" \"\"\n"
+               "\"Фотографии\" \"Photos\" \"\" \"\" \"\"\n"
+               "\"Видео\" \"Videos\" \"\" \"\" \"\"\n"
+               "\"файлов.\" \"files.\" \"\" \"\" \"\"\n"
+               "\"Tessavo 1.0.1\" \"About Tessavo 1.0.1\" \"\" \"\" \"\"\n"
+               "\"OK\" \"Close\" \"\" \"\" \"\"\n"
+               // Texts that stay as designed, whatever the table says:
+               "\"Остановить\" \"Stop\" \"\" \"\" \"\"\n"
+               "\"Руководство пользователя\" \"User guide\" \"\" \"\" \"\"\n");
+    const std::string photo = tree.Write("a.jpg");
+    const std::string video = tree.Write("b.mov");
+    Forms forms({photo, video});
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tessavo EN"));
+    QCOMPARE(form.findChild<QMenu*>("File")->title(), QStringLiteral("Menu"));
+    QCOMPARE(form.findChild<QAction*>("Exit")->text(), QStringLiteral("Exit"));
+    QCOMPARE(form.findChild<QPushButton*>("Process")->text(),
+             QStringLiteral("Start sorting by date"));
+    QCOMPARE(form.findChild<QPushButton*>("ClearList")->toolTip(), QStringLiteral("Clear list"));
+    QCOMPARE(form.findChild<QPushButton*>("StopProcessButton")->text(),
+             QStringLiteral("Остановить"));
+    QCOMPARE(PanelText(form, "StatusBar", 0), QStringLiteral("2 files."));
+    QCOMPARE(forms.AboutForm.windowTitle(), QStringLiteral("About Tessavo 1.0.1"));
+    QCOMPARE(forms.AboutForm.findChild<QPushButton*>("CloseButton")->text(),
+             QStringLiteral("Close"));
+    QVERIFY(forms.AboutForm.findChild<QLabel*>("InstructionLink")->text().contains(
+        QStringLiteral("Руководство пользователя")));
+
+    // The filter works on the translated items, by position.
+    auto* filter = form.findChild<QComboBox*>("SourcesFileType");
+    QCOMPARE(filter->currentText(), QStringLiteral("All file types"));
+    filter->setCurrentIndex(2);
+    QCOMPARE(form.FileTypeFilter(), 2);
+    QCOMPARE(Entries(form), Paths{video});
+}
+
+void StartupTest::ResultDirectoryKeepsItsBytes() {
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    auto* edit = form.findChild<QLineEdit*>("ResultDirectory");
+
+    // A stored folder whose name is not UTF-8 is used byte for byte while the text stands.
+    const std::string stored = "/data/\xc0\xee\xf2\xee";
+    form.SetResultDirectory(stored);
+    QCOMPARE(form.ResultDirectory(), stored);
+
+    // A typed change is used as typed.
+    edit->setText(QStringLiteral("/data/Фото"));
+    QCOMPARE(form.ResultDirectory(), std::string("/data/Фото"));
+
+    // Typing stops at 255 characters; a longer stored path is kept whole.
+    const std::string longPath = "/" + std::string(300, 'a');
+    form.SetResultDirectory(longPath);
+    QCOMPARE(form.ResultDirectory(), longPath);
+    form.SetResultDirectory("/short");
+    QCOMPARE(edit->maxLength(), 255);
+}
+
+void StartupTest::AboutBoxOpensTheManual() {
+    TempTree tree;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    OpenedUrls opened;
+
+    TAboutForm& about = forms.AboutForm;
+    QCOMPARE(about.windowTitle(), QStringLiteral("Tessavo 1.0.1"));
+    QCOMPARE(about.parentWidget(), &form);
+    QVERIFY(QString::fromStdString(form.SiteAddress).startsWith("file:///"));
+    QVERIFY(!QString::fromStdString(form.SiteAddress).endsWith('/'));
+    auto* link = about.findChild<QLabel*>("InstructionLink");
+    QVERIFY(link->text().contains(QStringLiteral("Руководство пользователя")));
+    QCOMPARE(about.findChild<QPushButton*>("CloseButton")->text(), QStringLiteral("OK"));
+
+    // The menu item shows the box modally; the link asks the desktop to open the manual each
+    // time and leaves the box open; OK closes it.
+    bool checked = false;
+    QTimer::singleShot(0, &about, [&] {
+        QCOMPARE(QApplication::activeModalWidget(), &about);
+        Q_EMIT link->linkActivated(QStringLiteral("manual"));
+        Q_EMIT link->linkActivated(QStringLiteral("manual"));
+        QVERIFY(about.isVisible());
+        QTest::mouseClick(about.findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
+        checked = true;
+    });
+    form.findChild<QAction*>("AboutProgram")->trigger();
+    QVERIFY(checked);
+    QVERIFY(!about.isVisible());
+    const QUrl manual(QString::fromStdString(form.SiteAddress) + "/tessavo.html");
+    QCOMPARE(opened.Urls, (QList<QUrl>{manual, manual}));
+}
+
+}  // namespace tessavo::test
+
+QTEST_MAIN(tessavo::test::StartupTest)
+#include "StartupTest.moc"
