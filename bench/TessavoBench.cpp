@@ -192,13 +192,19 @@ void PhaseDedup(const std::vector<std::string>& listed) {
     records.reserve(listed.size());
     std::unordered_set<std::string> collected;
     for (const std::string& path : listed) {
-        if (!collected.contains(path) && platform::IsRegularFile(path)) {
-            collected.insert(path);
-            ExifData record;
-            record.FileName = path;
-            record.FileSize = FileSizeOf(path);
-            records.push_back(std::move(record));
+        if (!collected.insert(path).second) {
+            continue;
         }
+        // Sized as the job's collection sizes a file: by the one open that also reads its
+        // head; a stat only when the open fails.
+        const platform::ReadOnlyFile file(path);
+        if (!file.IsOpen() && !platform::IsRegularFile(path)) {
+            continue;
+        }
+        ExifData record;
+        record.FileName = path;
+        record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
+        records.push_back(std::move(record));
     }
     const double sizeSeconds = SecondsSince(start);
 
