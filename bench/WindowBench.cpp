@@ -1,0 +1,123 @@
+// tessavo_window_bench: one sort job run by the desktop program's main window, so that a job
+// under the window can be timed against the same job under tessavo-cli. The window is shown on
+// the offscreen platform (unless QT_QPA_PLATFORM says otherwise); the final message is answered
+// as soon as it appears and the result folder is not opened. Not installed.
+//
+//   tessavo_window_bench --settings FILE --result DIR PATH...
+//
+// Prints one line: the number of listed files, the time from the drop of the PATHs to the end of
+// the job, the final message and the peak memory.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "forms/Forms.h"
+#include "forms/SourceListModel.h"
+
+namespace tessavo {
+
+/// Takes the window's requests to open the result folder, which a benchmark must not follow.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+public Q_SLOTS:
+    void Open(const QUrl&) {}
+};
+
+namespace {
+
+constexpr const char* UsageText =
+    "Usage: tessavo_window_bench --settings FILE --result DIR PATH...\n"
+    "Runs one sort job from the main window over the files of the PATHs and prints its time.\n";
+
+int Main(int argc, char** argv) {
+    std::string settingsFile;
+    std::string result;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--settings" || arg == "--result") && i + 1 < argc) {
+            (arg == "--settings" ? settingsFile : result) = argv[++i];
+        } else if (arg.starts_with("-")) {
+            std::fputs(UsageText, stderr);
+            return 2;
+        } else {
+            paths.emplace_back(arg);
+        }
+    }
+    if (settingsFile.empty() || result.empty() || paths.empty()) {
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication application(argc, argv);
+    UrlCatcher urls;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    // The state files: the given settings, and special dates and translations beside them that
+    // the run never needs to exist.
+    form.SettingsPath = settingsFile;
+    form.EventsPath = settingsFile + ".events.list";
+    form.LangsPath = settingsFile + ".langs.ini";
+    form.show();
+    QApplication::processEvents();
+    form.SetResultDirectory(result);
+
+    // Answers the final message soon after it is shown (the window itself looks at the job
+    // every 50 ms), and ends the wait once the job's thread has returned.
+    QString summary;
+    QEventLoop waiting;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            summary = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else if (!summary.isEmpty() && !form.JobActive()) {
+            waiting.quit();
+        }
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    form.UserFilesDropFiles(paths);
+    const std::size_t listed = form.SourceList().rowCount();
+    form.ProcessClick();
+    answerer.start(10);
+    waiting.exec();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("phase=window files=%zu whole_s=%.4f peak_rss_kb=%ld summary=%s\n", listed,
+                seconds, usage.ru_maxrss, summary.toStdString().c_str());
+    return 0;
+}
+
+}  // namespace
+}  // namespace tessavo
+
+int main(int argc, char** argv) {
+    return tessavo::Main(argc, argv);
+}
+
+#include "WindowBench.moc"

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""tessavo-cli on a small generated camera library: two sorts into fresh result folders give the
+same tree byte for byte and the same count, every distinct file lands exactly once, and a dry
+run names the very destinations the sort fills, each with the bytes of its source.
+
+Usage: repeatable_sort_test.py TESSAVO_CLI GENERATE_LIBRARY
+"""
+
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+
+failures = []
+passed = 0
+
+
+def check(name, expected, actual):
+    global passed
+    if expected == actual:
+        passed += 1
+    else:
+        failures.append(name)
+        print(f"FAIL {name}\n  expected: {expected!r}\n  actual:   {actual!r}")
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def tree(root):
+    """Relative path -> SHA-256 of every file below root."""
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            found[os.path.relpath(path, root)] = digest(path)
+    return found
+
+
+def main():
+    cli, generator = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        env = dict(os.environ, HOME=os.path.join(tmp, "home"),
+                   XDG_CONFIG_HOME=os.path.join(tmp, "home", ".config"), TZ="UTC")
+        library = os.path.join(tmp, "library")
+        manifest = subprocess.run([sys.executable, generator, library, "--files", "300", "--size", "3M",
+                                   "--seed", "7"], check=True, capture_output=True, text=True)
+        expected = dict(line.split("=") for line in manifest.stdout.split())
+        before = tree(library)
+
+        settings = os.path.join(tmp, "settings.ini")
+        with open(settings, "w") as f:
+            f.write('[SETTINGS]\nLevels=( "$YYYY" "$MM" "$DD")\nUndefFileEdit=unsorted\n')
+
+        def sort(result, *extra):
+            return subprocess.run([cli, "--quiet", "--settings", settings, "--result", result,
+                                   *extra, library], capture_output=True, text=True, env=env)
+
+        runs = []
+        for name in ("first", "second"):
+            result = os.path.join(tmp, name)
+            done = sort(result)
+            check(f"{name} run: status", 0, done.returncode)
+            check(f"{name} run: summary",
+                  f"Обработка завершена, найдено {expected['duplicates']} дубликатов.\n",
+                  done.stdout)
+            runs.append(tree(result))
+        check("both runs give the same tree", runs[0], runs[1])
+
+        first = runs[0]
+        media = {path: h for path, h in first.items() if not path.upper().endswith(".THM")}
+        check("one copy of every distinct file", int(expected["distinct"]), len(media))
+        check("no two copies alike", len(media), len(set(media.values())))
+        check("the sources are untouched", before, tree(library))
+
+        dry_result = os.path.join(tmp, "dry")
+        dry = sort(dry_result, "--dry-run")
+        check("dry run: status", 0, dry.returncode)
+        check("dry run creates nothing", False, os.path.exists(dry_result))
+        planned = {}
+        duplicates = 0
+        for line in dry.stdout.splitlines():
+            if " -> " not in line:
+                continue
+            source, destination = line.split(" -> ", 1)
+            if destination.startswith("(duplicate of "):
+                duplicates += 1
+                continue
+            planned[os.path.relpath(destination, dry_result)] = source
+        check("dry run: duplicates", int(expected["duplicates"]), duplicates)
+        check("dry run names the destinations the sort fills", sorted(media), sorted(planned))
+        wrong = [path for path, source in planned.items()
+                 if path in media and digest(source) != media[path]]
+        check("each destination holds its planned source", [], wrong)
+
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
