@@ -71,6 +71,15 @@ def main():
         check("both runs give the same tree", runs[0], runs[1])
 
         first = runs[0]
+        # Phone videos have no companion and were copied off the phone days later: their own
+        # header dates them (VID_YYYYMMDD_HHMMSS.mp4, taken at that UTC time), not their file time.
+        phone = []
+        for folder, _, names in os.walk(os.path.join(library, "Phone backup")):
+            phone += [name for name in names if name.startswith("VID_") and name.endswith(".mp4")]
+        misplaced = [name for name in phone
+                     if f"video/{name[4:8]}/{name[8:10]}/{name[10:12]}/{name}" not in first]
+        check("phone videos land in the folders of their header dates", [], misplaced)
+        check("the library has phone videos", True, len(phone) > 0)
         media = {path: h for path, h in first.items() if not path.upper().endswith(".THM")}
         check("one copy of every distinct file", int(expected["distinct"]), len(media))
         check("no two copies alike", len(media), len(set(media.values())))
