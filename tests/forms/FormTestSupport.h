@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QWidget>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,22 @@ namespace tessavo::test {
 
 /// The longest a test waits for the job or the interface (not a time limit that is measured).
 inline constexpr int PatienceMs = 60000;
+
+/// The bytes of the file `path` (empty when it cannot be read).
+inline std::string FileContent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+/// The child control of `form` named `name`; a missing control ends the test run.
+template <typename T>
+T* Control(QWidget& form, const char* name) {
+    T* control = form.findChild<T*>(name);
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
 
 /// A fresh temporary folder, removed at the end of the test.
 class TempTree {

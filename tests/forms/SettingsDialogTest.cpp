@@ -21,20 +21,6 @@ namespace tessavo::test {
 
 namespace {
 
-std::string FileContent(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-template <typename T>
-T* Control(TSettingsForm& dialog, const char* name) {
-    T* control = dialog.findChild<T*>(name);
-    if (control == nullptr) {
-        qFatal("no control %s", name);
-    }
-    return control;
-}
-
 QString ExamplePath(TSettingsForm& dialog) {
     return Control<QLineEdit>(dialog, "ExamplePathEdit")->text();
 }

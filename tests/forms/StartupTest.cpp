@@ -29,11 +29,6 @@ using Paths = std::vector<std::string>;
 
 namespace {
 
-std::string TestFileContent(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 }  // namespace
 
 class StartupTest : public QObject {
@@ -263,7 +258,7 @@ void StartupTest::StartAndCloseWithStateFiles() {
     QCOMPARE(LoadEvents(tree.Path("events.list")), expected);
     std::string after = before;
     after.replace(after.find("/old/Фото"), std::string("/old/Фото").size(), "/new/Сортировка ");
-    QCOMPARE(QString::fromStdString(TestFileContent(tree.Path("settings.ini"))),
+    QCOMPARE(QString::fromStdString(FileContent(tree.Path("settings.ini"))),
              QString::fromStdString(after));
     QCOMPARE(QDir(QString::fromStdString(tree.Path(""))).entryList(QDir::AllEntries | QDir::Hidden |
                                                                   QDir::NoDotAndDotDot),

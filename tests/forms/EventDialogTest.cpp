@@ -20,20 +20,6 @@ namespace tessavo::test {
 
 namespace {
 
-std::string FileContent(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-template <typename T>
-T* Control(QWidget& form, const char* name) {
-    T* control = form.findChild<T*>(name);
-    if (control == nullptr) {
-        qFatal("no control %s", name);
-    }
-    return control;
-}
-
 // Runs `fill` on the special-date dialog once it is shown modally, then presses "Ok" (unless
 // `fill` has closed it) and answers a message box that appears with OK.
 class DialogUser : public QObject {
@@ -97,7 +83,7 @@ struct Program {
 
 }  // namespace
 
-class SpecialDatesTest : public QObject {
+class EventDialogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -110,7 +96,7 @@ private Q_SLOTS:
     void TranslatedIntoGerman();
 };
 
-void SpecialDatesTest::AddChangeAndRemove() {
+void EventDialogTest::AddChangeAndRemove() {
     TempTree tree;
     tree.Write("events.list", FormatEventLine(Event("Birthday", 5, 3, 1980, false)) + "\n");
     Program program(tree);
@@ -164,7 +150,7 @@ void SpecialDatesTest::AddChangeAndRemove() {
                                         Event("C", 5, 3, 1980, false)}));
 }
 
-void SpecialDatesTest::BlankFieldsAreRefused_data() {
+void EventDialogTest::BlankFieldsAreRefused_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("year");
@@ -175,7 +161,7 @@ void SpecialDatesTest::BlankFieldsAreRefused_data() {
     QTest::addRow("empty year") << "Trip" << "1" << "";
 }
 
-void SpecialDatesTest::BlankFieldsAreRefused() {
+void EventDialogTest::BlankFieldsAreRefused() {
     QFETCH(QString, name);
     QFETCH(QString, day);
     QFETCH(QString, year);
@@ -200,7 +186,7 @@ void SpecialDatesTest::BlankFieldsAreRefused() {
     QVERIFY(program.Main().Events.Snapshot()->empty());
 }
 
-void SpecialDatesTest::NumberThatIsNotAnIntegerChangesNothing() {
+void EventDialogTest::NumberThatIsNotAnIntegerChangesNothing() {
     TempTree tree;
     Program program(tree);
     DialogUser user(program.Dialog());
@@ -214,7 +200,7 @@ void SpecialDatesTest::NumberThatIsNotAnIntegerChangesNothing() {
     QVERIFY(program.Main().Events.Snapshot()->empty());
 }
 
-void SpecialDatesTest::KeysOfTheNumberFields() {
+void EventDialogTest::KeysOfTheNumberFields() {
     TempTree tree;
     Program program(tree);
     TEventAddForm& dialog = program.Dialog();
@@ -240,7 +226,7 @@ void SpecialDatesTest::KeysOfTheNumberFields() {
     QVERIFY(month->hasFocus());
 }
 
-void SpecialDatesTest::NameIsLimitedToItsColumn() {
+void EventDialogTest::NameIsLimitedToItsColumn() {
     TempTree tree;
     Program program(tree);
     auto* name = Control<QLineEdit>(program.Dialog(), "EventName");
@@ -250,7 +236,7 @@ void SpecialDatesTest::NameIsLimitedToItsColumn() {
     QCOMPARE(name->text(), QString(199, 'a'));
 }
 
-void SpecialDatesTest::TranslatedIntoGerman() {
+void EventDialogTest::TranslatedIntoGerman() {
     TempTree tree;
     tree.Write("settings.ini", "[SETTINGS]\nLangBox=4\n");
     tree.Write("langs.ini", FileContent(TESSAVO_LANGS_INI));
@@ -278,5 +264,5 @@ void SpecialDatesTest::TranslatedIntoGerman() {
 
 }  // namespace tessavo::test
 
-QTEST_MAIN(tessavo::test::SpecialDatesTest)
-#include "SpecialDatesTest.moc"
+QTEST_MAIN(tessavo::test::EventDialogTest)
+#include "EventDialogTest.moc"
