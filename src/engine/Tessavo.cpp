@@ -17,21 +17,10 @@
 #include "language/Translate.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
-namespace {
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
 namespace {
 
 /// The record of `path`, whose file `file` is already opened (or could not be).
@@ -142,7 +131,7 @@ void Tessavo::Run() {
     m_state.JobRunning = true;
     m_state.StopRequested = false;
 
-    const std::string resultDirectory = Trimmed(m_host.ResultDirectory());
+    const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
     if (resultDirectory.empty()) {
         m_state.JobRunning = false;
         m_outcome = Outcome::NotStarted;
@@ -255,7 +244,7 @@ void Tessavo::Run() {
 
 void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {
     // The result directory is read for every file, as the user may change it meanwhile.
-    const std::string resultDirectory = Trimmed(m_host.ResultDirectory());
+    const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
     const PlacementResult result = placement.PlaceAndCopy(record, resultDirectory);
     if (result.Kind == PlacementKind::AlreadyThere) {
         ++m_state.DuplicatesAtTarget;

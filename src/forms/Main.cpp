@@ -41,6 +41,7 @@
 #include "forms/SourceListModel.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 #include "platform/StandardPaths.h"
 #include "settings/SettingsFile.h"
 #include "specialdates/EventsFile.h"
@@ -65,14 +66,6 @@ std::string ToBytes(const QString& text) {
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string TrimmedBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 /// A file:// URL for a local path given as bytes; every byte survives, whatever its encoding.
@@ -729,7 +722,7 @@ void TMainForm::ClearSourceList() {
 
 void TMainForm::OpenResultDirectory(const std::string& directory) {
     CallOnInterfaceThread([directory] {
-        QDesktopServices::openUrl(LocalFileUrl(TrimmedBlanks(directory)));
+        QDesktopServices::openUrl(LocalFileUrl(platform::TrimSpaces(directory)));
     });
 }
 
