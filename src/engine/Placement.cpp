@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
-#include <map>
 
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
@@ -16,8 +15,6 @@ namespace {
 
 // Candidates tried for one file before giving up on it.
 constexpr int MaxCandidates = 100000;
-// Deletions that wait for one flush of the disk.
-constexpr std::size_t DeletionBatch = 512;
 
 /// Appends the components of `text` to `components`, splitting at '/' and '\' and dropping
 /// empty, "." and ".." components.
@@ -123,9 +120,7 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
 
-Placement::~Placement() {
-    FinishDeletions();
-}
+Placement::~Placement() = default;
 
 PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
@@ -326,44 +321,11 @@ void Placement::DeleteOriginal(const std::string& source, const std::string& wri
     if (!options.DeleteOriginalFile || m_dryRun) {
         return;
     }
-    m_deletions.push_back({source, written, seen});
-    if (m_deletions.size() >= DeletionBatch) {
-        FinishDeletions();
-    }
+    m_deletions.Add(source, written, seen);
 }
 
 void Placement::FinishDeletions() {
-    std::vector<PendingDeletion> pending;
-    pending.swap(m_deletions);
-    // One flush per file system written: the copies and their folder entries reach the disk
-    // before any source goes.
-    std::map<dev_t, std::string> fileSystems;
-    for (const PendingDeletion& deletion : pending) {
-        if (const auto there = platform::IdentityOf(deletion.Written)) {
-            fileSystems.try_emplace(there->Device, deletion.Written);
-        }
-    }
-    for (const auto& [device, written] : fileSystems) {
-        if (!platform::FlushFileSystem(written)) {
-            return;
-        }
-    }
-    for (const PendingDeletion& deletion : pending) {
-        const std::optional<platform::FileIdentity> now = platform::IdentityOf(deletion.Source);
-        const std::optional<platform::FileIdentity> there = platform::IdentityOf(deletion.Written);
-        if (!now || !there || !now->Unchanged(deletion.Seen) || there->SameFileAs(*now) ||
-            !fileSystems.contains(there->Device)) {
-            continue;
-        }
-        if (CompareFileContents(deletion.Source, deletion.Written) != 0) {
-            continue;
-        }
-        // The source must still be the file that was copied.
-        const std::optional<platform::FileIdentity> last = platform::IdentityOf(deletion.Source);
-        if (last && last->Unchanged(deletion.Seen)) {
-            platform::RemoveFile(deletion.Source);
-        }
-    }
+    m_deletions.Finish();
 }
 
 }  // namespace tessavo

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/DeletionQueue.h"
 #include "engine/ExifData.h"
 #include "engine/SortHost.h"
 #include "platform/SafeCopy.h"
@@ -69,10 +70,11 @@ public:
     /// Carries out the deletions still waiting (FinishDeletions).
     ~Placement();
 
-    /// Deletes the sources whose deletion is waiting: first every copy is flushed to disk (one
-    /// flush of each file system written, rather than one per file), then each source is deleted
-    /// only if its copy is still in place and byte-identical and the source is still the file
-    /// that was copied. When the flush fails nothing is deleted.
+    /// Returns once every source whose deletion is waiting has been deleted or kept. Deletions
+    /// run on a thread of their own while the job copies (see DeletionQueue): every copy is
+    /// flushed to disk first (one flush of each file system written, rather than one per file),
+    /// then each source is deleted only if its copy is still in place and byte-identical and the
+    /// source is still the file that was copied. When the flush fails nothing is deleted.
     void FinishDeletions();
 
     /// Places and copies one record below `resultDirectory`: builds its destination (renamed by
@@ -101,11 +103,6 @@ private:
     /// In a dry run, the names that earlier records would take.
     std::unordered_set<std::string> m_planned;
 
-    struct PendingDeletion {
-        std::string Source;
-        std::string Written;
-        platform::FileIdentity Seen;
-    };
     /// A name taken in a chain of numbered names, and the size of the file that holds it.
     struct TakenName {
         std::string Path;
@@ -116,7 +113,7 @@ private:
     std::unordered_map<std::string, std::vector<TakenName>> m_chains;
 
     /// Sources waiting for their copies to be flushed before they are deleted.
-    std::vector<PendingDeletion> m_deletions;
+    DeletionQueue m_deletions;
 };
 
 }  // namespace tessavo
