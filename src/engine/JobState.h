@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,21 +26,26 @@ public:
     /// A copy of the records of the current (or last) job, in source-list order.
     std::vector<ExifData> JobRecords() const {
         std::lock_guard lock(m_mutex);
-        return m_records;
+        return m_records ? *m_records : std::vector<ExifData>{};
     }
     std::size_t JobRecordCount() const {
         std::lock_guard lock(m_mutex);
-        return m_records.size();
+        return m_records ? m_records->size() : 0;
     }
-    void SetJobRecords(std::vector<ExifData> records) {
+    void SetJobRecords(std::vector<ExifData> records) { ShareJobRecords(std::move(records)); }
+    /// Makes `records` the job's records and returns them, shared rather than copied: nobody
+    /// changes them from then on, so the job may go on reading them while others copy them.
+    std::shared_ptr<const std::vector<ExifData>> ShareJobRecords(std::vector<ExifData> records) {
+        auto shared = std::make_shared<const std::vector<ExifData>>(std::move(records));
         std::lock_guard lock(m_mutex);
-        m_records = std::move(records);
+        m_records = shared;
+        return shared;
     }
     void ClearJobRecords() { SetJobRecords({}); }
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<ExifData> m_records;
+    std::shared_ptr<const std::vector<ExifData>> m_records;
 };
 
 }  // namespace tessavo

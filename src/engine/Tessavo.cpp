@@ -148,7 +148,7 @@ void Tessavo::Run() {
     // Collection. The list is read item by item, as it stands at each step; files are dated on
     // worker threads a little ahead of the item being reported, and taken back in list order.
     constexpr std::size_t LookAhead = 256;
-    std::vector<ExifData> records;
+    std::vector<ExifData> collected;
     std::unordered_set<std::string> seen;
     std::deque<std::string> pending;
     Collector collector(m_settings, Collector::DefaultThreads());
@@ -169,16 +169,20 @@ void Tessavo::Run() {
             break;
         }
         if (StopNow()) {
-            m_state.SetJobRecords(std::move(records));
+            m_state.SetJobRecords(std::move(collected));
             return;
         }
         if (std::optional<ExifData> record = collector.Next()) {
-            records.push_back(std::move(*record));
+            collected.push_back(std::move(*record));
         }
         m_host.ShowProgress(listed, static_cast<int>(i + 1), pending.front(), 0, processed);
         pending.pop_front();
     }
-    m_state.SetJobRecords(records);
+    seen = {};  // the paths are in the records now
+    // The job reads the records it shares with the front end: held once, not copied.
+    const std::shared_ptr<const std::vector<ExifData>> shared =
+        m_state.ShareJobRecords(std::move(collected));
+    const std::vector<ExifData>& records = *shared;
 
     // Duplicate search: the first of each group of identical files, in list order, stays.
     const int estimate = ComparisonEstimateFor(m_host.SourceCount());
