@@ -101,14 +101,16 @@ private:
         return m_buffer.get() + slot * std::min<std::uint64_t>(m_block, m_size);
     }
 
-    bool ReadBlock(std::size_t slot, std::size_t count, std::uint64_t offset) {
+    /// Reads `count` bytes at `offset` of the file of `slot` into its block, `skip` bytes in.
+    bool ReadBlock(std::size_t slot, std::size_t count, std::uint64_t offset, std::size_t skip) {
         platform::ReadOnlyFile reopened;
         const platform::ReadOnlyFile* file = &m_files[slot];
         if (!m_keepOpen) {
             reopened.Open(m_records[m_members[slot]].FileName);
             file = &reopened;
         }
-        return file->ReadAt(BlockOf(slot), count, offset) == static_cast<std::int64_t>(count);
+        return file->ReadAt(BlockOf(slot) + skip, count, offset) ==
+               static_cast<std::int64_t>(count);
     }
 
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
@@ -132,17 +134,34 @@ private:
             // after it is read, while it is still in the processor's cache.
             bool allEqual = true;
             const char* first = nullptr;
-            std::erase_if(slots, [&](std::size_t slot) {
-                if (!ReadBlock(slot, count, offset)) {
-                    return true;
+            bool prefetched = !m_keepOpen;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                const std::size_t slot = slots[i];
+                std::size_t cached = 0;
+                if (!prefetched) {
+                    // The first block that is not in memory starts the reads of the rest of
+                    // the round, so that the disk serves them together, not one by one. A group
+                    // already in memory costs no extra call.
+                    cached = m_files[slot].ReadCachedAt(BlockOf(slot), count, offset);
+                    if (cached < count) {
+                        for (std::size_t j = i + 1; j < slots.size(); ++j) {
+                            m_files[slots[j]].Prefetch(offset, count);
+                        }
+                        prefetched = true;
+                    }
+                }
+                if (cached < count && !ReadBlock(slot, count - cached, offset + cached, cached)) {
+                    continue;  // fails or comes up short: drops out of the classes
                 }
                 if (first == nullptr) {
                     first = BlockOf(slot);
                 } else if (allEqual) {
                     allEqual = std::memcmp(BlockOf(slot), first, count) == 0;
                 }
-                return false;
-            });
+                slots[kept++] = slot;
+            }
+            slots.resize(kept);
             if (m_tick) {
                 m_tick();
             }

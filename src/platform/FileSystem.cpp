@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -196,6 +197,30 @@ void ReadOnlyFile::Close() {
         m_fd = -1;
     }
     m_size.reset();
+}
+
+std::size_t ReadOnlyFile::ReadCachedAt(void* buffer, std::size_t count,
+                                       std::uint64_t offset) const {
+    if (m_fd < 0 || count == 0) {
+        return 0;
+    }
+    iovec part{buffer, count};
+    for (;;) {
+        const ssize_t n = ::preadv2(m_fd, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            return 0;  // EAGAIN: not in memory; EOPNOTSUPP: cannot tell; the caller reads
+        }
+    }
+}
+
+void ReadOnlyFile::Prefetch(std::uint64_t offset, std::size_t count) const {
+    if (m_fd >= 0) {
+        ::posix_fadvise(m_fd, static_cast<off_t>(offset), static_cast<off_t>(count),
+                        POSIX_FADV_WILLNEED);
+    }
 }
 
 std::int64_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const {

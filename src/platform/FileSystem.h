@@ -90,6 +90,15 @@ public:
     /// number of bytes read (less than `count` only at end of file), or -1 on a read error.
     std::int64_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const;
 
+    /// Reads up to `count` bytes at `offset` as far as they are already in memory, without
+    /// waiting for the disk. Returns the number of bytes read: less than `count` when the rest
+    /// is not in memory (or this kernel cannot tell), at end of file, or on an error.
+    std::size_t ReadCachedAt(void* buffer, std::size_t count, std::uint64_t offset) const;
+
+    /// Asks the kernel to start reading `count` bytes at `offset` into memory, and returns at
+    /// once, so that reads of several files reach the disk together.
+    void Prefetch(std::uint64_t offset, std::size_t count) const;
+
 private:
     int m_fd = -1;
     std::optional<std::uint64_t> m_size;

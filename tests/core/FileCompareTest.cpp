@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 #include <vector>
@@ -61,6 +64,17 @@ TEST_F(FileCompareTest, SizesAre64Bit) {
     EXPECT_EQ(FileSizeOf(MakeFolder("folder")), 0u);
 }
 
+/// Writes the cached pages of `path` to disk and drops them from memory, so that the next read
+/// waits for the disk.
+void DropFromMemory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 /// ContentOrder must agree with CompareFileContents on every pair.
 TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     std::mt19937 random(7);
@@ -93,18 +107,28 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     changed.FileSize = base.size();
     records.push_back(changed);
 
-    ContentOrder order(records);
-    for (std::size_t a = 0; a < records.size(); ++a) {
-        for (std::size_t b = 0; b < records.size(); ++b) {
-            SCOPED_TRACE(testing::Message() << a << " vs " << b);
-            const int got = order.Compare(a, b);
-            EXPECT_EQ(got, -order.Compare(b, a));
-            if (a == b) {
-                EXPECT_EQ(got, 0);
-            } else if (a < 40 && b < 40) {
-                EXPECT_EQ(got, CompareFileContents(records[a].FileName, records[b].FileName));
-            } else {
-                EXPECT_NE(got, 0);  // the unread files are never identical to anything
+    // Once with every file in memory, once with the files pushed out of it, so that the reads
+    // that wait for the disk (started for the whole group at once) are taken as well.
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "read from disk");
+        if (!inMemory) {
+            for (const ExifData& record : records) {
+                DropFromMemory(record.FileName);
+            }
+        }
+        ContentOrder order(records);
+        for (std::size_t a = 0; a < records.size(); ++a) {
+            for (std::size_t b = 0; b < records.size(); ++b) {
+                SCOPED_TRACE(testing::Message() << a << " vs " << b);
+                const int got = order.Compare(a, b);
+                EXPECT_EQ(got, -order.Compare(b, a));
+                if (a == b) {
+                    EXPECT_EQ(got, 0);
+                } else if (a < 40 && b < 40) {
+                    EXPECT_EQ(got, CompareFileContents(records[a].FileName, records[b].FileName));
+                } else {
+                    EXPECT_NE(got, 0);  // the unread files are never identical to anything
+                }
             }
         }
     }
