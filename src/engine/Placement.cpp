@@ -1,5 +1,6 @@
 #include "engine/Placement.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -145,27 +146,73 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
         result.Error = "no result directory";
         return result;
     }
-    std::string folder = resultDirectory;
-    for (const std::string& component : target.Folders) {
-        folder = platform::JoinPath(folder, component);
-    }
-    if (!EnsureFolder(folder, &result.Error)) {
+    std::string folder;
+    const KnownFolder* known = EnsureFolder(resultDirectory, target.Folders, folder, &result.Error);
+    if (known == nullptr) {
         result.Destination = platform::JoinPath(folder, target.FileName);
         return result;
     }
-    return CopyWithCollisions(record, *options, platform::JoinPath(folder, target.FileName));
+    return CopyWithCollisions(record, *options, *known, platform::JoinPath(folder, target.FileName));
 }
 
-bool Placement::EnsureFolder(const std::string& folder, std::string* error) {
-    if (m_dryRun || m_folders.contains(folder)) {
-        return true;
+const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultDirectory,
+                                                      const std::vector<std::string>& components,
+                                                      std::string& folder, std::string* error) {
+    // The folder and its parents up to the result directory, the result directory first.
+    std::vector<std::string> paths{resultDirectory};
+    for (const std::string& component : components) {
+        paths.push_back(platform::JoinPath(paths.back(), component));
     }
-    if (!platform::CreateDirectories(folder, error)) {
-        return false;
+    folder = paths.back();
+    if (m_dryRun) {
+        static const KnownFolder planned;
+        return &planned;
     }
-    platform::RemoveStaleTemporaries(folder);
-    m_folders.insert(folder);
-    return true;
+    std::size_t next = paths.size();  // the first folder not known to exist
+    while (next > 0 && !m_folders.contains(paths[next - 1])) {
+        --next;
+    }
+    auto fail = [&](int code) -> const KnownFolder* {
+        if (error) {
+            *error = folder + ": " + platform::ErrorText(code);
+        }
+        return nullptr;
+    };
+    // Each missing folder is made inside its parent, known to exist by then: one call per
+    // folder, and whether it was created here or found is known without looking again.
+    for (std::size_t i = next; i < paths.size(); ++i) {
+        KnownFolder state;
+        const int made = platform::CreateFolder(paths[i]);
+        if (made == 0) {
+            state.Created = true;
+        } else if (made == EEXIST) {
+            struct stat st {};
+            if (!platform::StatPath(paths[i], st)) {
+                return fail(errno);
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                return fail(ENOTDIR);
+            }
+        } else if (made == ENOENT) {
+            // Parents of the result directory are missing, or a folder vanished meanwhile.
+            if (!platform::CreateDirectories(folder, error)) {
+                return nullptr;
+            }
+            // Some of it may have been there: it is treated as found, not created.
+            m_folders[folder] = KnownFolder{};
+            break;
+        } else {
+            return fail(made);
+        }
+        m_folders[paths[i]] = state;
+    }
+    KnownFolder& leaf = m_folders.at(folder);
+    // Only a folder that was there before can hold temporaries of an interrupted copy.
+    if (!leaf.Created && !leaf.Swept) {
+        platform::RemoveStaleTemporaries(folder);
+        leaf.Swept = true;
+    }
+    return &leaf;
 }
 
 bool Placement::NameInUse(const std::string& path) const {
@@ -173,11 +220,26 @@ bool Placement::NameInUse(const std::string& path) const {
 }
 
 PlacementResult Placement::CopyWithCollisions(const ExifData& record,
-                                              const SettingsValues& options, std::string target) {
-    const std::optional<platform::FileIdentity> source = platform::IdentityOf(record.FileName);
+                                              const SettingsValues& options,
+                                              const KnownFolder& folder, std::string target) {
     const bool hasCompanion = !record.ThumbFileName.empty();
-    const std::optional<platform::FileIdentity> companion =
-        hasCompanion ? platform::IdentityOf(record.ThumbFileName) : std::nullopt;
+    // The identities of the source and its companion are looked up only when a taken name
+    // needs them; a copy reports the identity it read.
+    std::optional<std::optional<platform::FileIdentity>> sourceSeen;
+    auto source = [&]() -> const std::optional<platform::FileIdentity>& {
+        if (!sourceSeen) {
+            sourceSeen = platform::IdentityOf(record.FileName);
+        }
+        return *sourceSeen;
+    };
+    std::optional<std::optional<platform::FileIdentity>> companionSeen;
+    auto companion = [&]() -> const std::optional<platform::FileIdentity>& {
+        if (!companionSeen) {
+            companionSeen = hasCompanion ? platform::IdentityOf(record.ThumbFileName)
+                                         : std::nullopt;
+        }
+        return *companionSeen;
+    };
     // Copies that precede a deletion are flushed together before the deletions
     // (FinishDeletions), not one by one.
     const platform::CopyOptions copyOptions{};
@@ -193,11 +255,11 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     // different file (nothing).
     auto taken = [&](const std::string& candidate) -> std::optional<PlacementKind> {
         const std::optional<platform::FileIdentity> there = platform::IdentityOf(candidate);
-        if (there && source && there->SameFileAs(*source)) {
+        if (there && source() && there->SameFileAs(*source())) {
             return PlacementKind::OwnDestination;
         }
         // A file of another size is different without reading it.
-        if (!there || plannedOnly(candidate) || (source && there->Size != source->Size) ||
+        if (!there || plannedOnly(candidate) || (source() && there->Size != source()->Size) ||
             CompareFileContents(record.FileName, candidate) != 0) {
             return std::nullopt;
         }
@@ -208,11 +270,11 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         result.Kind = kind;
         result.Destination = candidate;
         if (kind == PlacementKind::AlreadyThere) {
-            if (source) {
-                DeleteOriginal(record.FileName, candidate, *source, options);
+            if (source()) {
+                DeleteOriginal(record.FileName, candidate, *source(), options);
             }
-            if (companion) {
-                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion, options);
+            if (companion()) {
+                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion(), options);
             }
         }
         return result;
@@ -221,10 +283,15 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     // The names of this chain already known to be taken, with the sizes of their files: only
     // those of the same size are looked at again, so a folder where many files share a name
     // costs one look per file, not one per earlier file of that name.
-    const std::uint64_t size = source ? source->Size : record.FileSize;
+    auto size = [&] { return source() ? source()->Size : record.FileSize; };
     std::vector<TakenName>& chain = m_chains[target];
+    // In a folder this job created, a first choice not met before is almost always free, so it
+    // is not looked at before the copy: should this job have numbered another file to it, or
+    // another program have taken it meanwhile, the no-replace link finds it taken all the same,
+    // and it is then looked at as any taken name.
+    const bool unseenName = !m_dryRun && folder.Created && chain.empty();
     for (const TakenName& known : chain) {
-        if (known.Size == size) {
+        if (known.Size == size()) {
             if (const std::optional<PlacementKind> kind = taken(known.Path)) {
                 return found(known.Path, *kind);
             }
@@ -240,9 +307,9 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         result = PlacementResult{};
         result.Destination = target;
 
-        if (NameInUse(target)) {
+        if (!(unseenName && attempt == 0) && NameInUse(target)) {
             if (const std::optional<PlacementKind> kind = taken(target)) {
-                chain.push_back({target, size});
+                chain.push_back({target, size()});
                 return found(target, *kind);
             }
             const std::optional<platform::FileIdentity> there = platform::IdentityOf(target);
@@ -264,7 +331,7 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         }
 
         if (m_dryRun) {
-            chain.push_back({target, size});
+            chain.push_back({target, size()});
             m_planned.insert(target);
             if (hasCompanion) {
                 m_planned.insert(companionTarget);
@@ -283,7 +350,7 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
             result.Kind = PlacementKind::Failed;
             return result;
         }
-        chain.push_back({target, size});
+        chain.push_back({target, copied.Size});
         result.Kind = PlacementKind::Copied;
         DeleteOriginal(record.FileName, target, copied, options);
         if (!hasCompanion) {
@@ -291,8 +358,8 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         }
         platform::FileIdentity companionCopied;
         if (companionInPlace) {
-            if (companion) {
-                DeleteOriginal(record.ThumbFileName, companionTarget, *companion, options);
+            if (companion()) {
+                DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options);
             }
             return result;
         }

@@ -86,20 +86,35 @@ public:
     PlacementResult PlaceAndCopy(ExifData record, const std::string& resultDirectory);
 
 private:
+    /// A destination folder known to exist in this job.
+    struct KnownFolder {
+        /// Created by this job: it holds no name that this job did not put there, unless
+        /// another program is writing to it at the same time.
+        bool Created = false;
+        /// Cleared of stale temporaries (or in no need of it).
+        bool Swept = false;
+    };
+
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
-                                       std::string target);
+                                       const KnownFolder& folder, std::string target);
     /// When deletion is on, queues `source` for deletion once `written` is known to hold it
     /// (see FinishDeletions). `seen` is the source as it was copied.
     void DeleteOriginal(const std::string& source, const std::string& written,
                         const platform::FileIdentity& seen, const SettingsValues& options);
-    bool EnsureFolder(const std::string& folder, std::string* error);
+    /// Makes sure that the folder `components` (joined below `resultDirectory`) exists, creating
+    /// only what is missing below the deepest folder known to exist, and clears stale
+    /// temporaries from it when it existed before. Sets `folder` to its path. Nothing (with
+    /// `error` set) when it cannot be created.
+    const KnownFolder* EnsureFolder(const std::string& resultDirectory,
+                                    const std::vector<std::string>& components,
+                                    std::string& folder, std::string* error);
     bool NameInUse(const std::string& path) const;
 
     const Settings& m_settings;
     const EventList* m_specialDates;
     bool m_dryRun;
     /// Folders known to exist, so that each is created (and checked) once per job.
-    std::unordered_set<std::string> m_folders;
+    std::unordered_map<std::string, KnownFolder> m_folders;
     /// In a dry run, the names that earlier records would take.
     std::unordered_set<std::string> m_planned;
 

@@ -148,6 +148,15 @@ bool CreateDirectories(const std::string& path, std::string* error) {
     return true;
 }
 
+int CreateFolder(const std::string& path) {
+    if (path.empty()) {
+        return ENOENT;
+    }
+    return AtPath(path, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); }) == 0
+               ? 0
+               : errno;
+}
+
 bool RemoveFile(const std::string& path) {
     return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); }) == 0;
 }
@@ -158,13 +167,16 @@ bool FlushFileSystem(const std::string& path) {
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(std::exchange(other.m_size, std::nullopt)) {}
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_size(std::exchange(other.m_size, std::nullopt)),
+      m_status(std::exchange(other.m_status, {})) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
         m_size = std::exchange(other.m_size, std::nullopt);
+        m_status = std::exchange(other.m_status, {});
     }
     return *this;
 }
@@ -185,6 +197,7 @@ bool ReadOnlyFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
+    m_status = st;
     if (st.st_size >= 0) {
         m_size = static_cast<std::uint64_t>(st.st_size);
     }
@@ -197,6 +210,7 @@ void ReadOnlyFile::Close() {
         m_fd = -1;
     }
     m_size.reset();
+    m_status = {};
 }
 
 std::size_t ReadOnlyFile::ReadCachedAt(void* buffer, std::size_t count,

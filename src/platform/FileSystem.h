@@ -59,6 +59,11 @@ bool IsDirectory(const std::string& path);
 /// otherwise false with the reason in `error` (when given).
 bool CreateDirectories(const std::string& path, std::string* error = nullptr);
 
+/// Creates the one folder `path`, whose parent must exist (mkdir(2) without a length limit).
+/// Returns 0 when this call created it, EEXIST when some entry of that name exists already (not
+/// necessarily a folder), or the errno value of the failure (ENOENT when the parent is missing).
+int CreateFolder(const std::string& path);
+
 /// Removes the file (not a folder) `path`. False when it cannot be removed.
 bool RemoveFile(const std::string& path);
 
@@ -86,6 +91,9 @@ public:
     /// The size seen by fstat(2) when the file was opened, or nothing when it could not be read.
     std::optional<std::uint64_t> Size() const { return m_size; }
 
+    /// Everything fstat(2) told when the file was opened (zeroed when it is not open).
+    const struct stat& Status() const { return m_status; }
+
     /// Reads up to `count` bytes at `offset`, retrying short reads until end of file. Returns the
     /// number of bytes read (less than `count` only at end of file), or -1 on a read error.
     std::int64_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset) const;
@@ -102,6 +110,7 @@ public:
 private:
     int m_fd = -1;
     std::optional<std::uint64_t> m_size;
+    struct stat m_status {};
 };
 
 /// The times a file system keeps for a file; each is absent when the file system does not

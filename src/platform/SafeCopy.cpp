@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -29,17 +31,63 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
-/// Copies everything from `in` to `out` (both at offset 0): a reflink when the file system can
-/// share the blocks, else copy_file_range, else plain reads and writes.
-bool CopyContent(int in, int out, std::string* error) {
-    if (::ioctl(out, FICLONE, in) == 0) {
-        return true;
+/// The file systems found unable to share blocks (reflink) in this process, so that the attempt
+/// is made once per file system rather than once per file.
+class NoReflinkDevices {
+public:
+    bool Contains(dev_t device) const {
+        const std::lock_guard lock(m_mutex);
+        return std::find(m_devices.begin(), m_devices.end(), device) != m_devices.end();
+    }
+    void Add(dev_t device) {
+        const std::lock_guard lock(m_mutex);
+        if (m_devices.size() < MaxDevices &&
+            std::find(m_devices.begin(), m_devices.end(), device) == m_devices.end()) {
+            m_devices.push_back(device);
+        }
+    }
+
+private:
+    static constexpr std::size_t MaxDevices = 64;
+    mutable std::mutex m_mutex;
+    std::vector<dev_t> m_devices;
+};
+
+NoReflinkDevices& NoReflink() {
+    static NoReflinkDevices devices;
+    return devices;
+}
+
+/// Copies the content of `in` (a regular file of `size` bytes when opened, on `device`) to `out`
+/// (both at offset 0): a reflink when the file system can share the blocks, else
+/// copy_file_range, else plain reads and writes. The kernel copy stops at `size`, the size
+/// the source's identity records: a file that grows meanwhile is copied as it was seen, and it
+/// no longer matches that identity.
+bool CopyContent(int in, int out, dev_t device, std::uint64_t size, std::string* error) {
+    if (!NoReflink().Contains(device)) {
+        if (::ioctl(out, FICLONE, in) == 0) {
+            return true;
+        }
+        // The source's file system cannot share blocks at all: two different file systems
+        // would have given EXDEV before these.
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == ENOSYS) {
+            NoReflink().Add(device);
+        }
     }
     off_t inOffset = 0;
     off_t outOffset = 0;
     bool kernelCopy = true;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, CopyChunk, 0);
+        // Once the size seen at open is reached the copy is complete; a file reported empty
+        // (as some virtual files are) is read until the kernel says it ends.
+        if (size > 0 && static_cast<std::uint64_t>(inOffset) >= size) {
+            return true;
+        }
+        const std::size_t chunk =
+            size > 0 ? static_cast<std::size_t>(
+                           std::min<std::uint64_t>(CopyChunk, size - static_cast<std::uint64_t>(inOffset)))
+                     : CopyChunk;
+        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, chunk, 0);
         if (n == 0) {
             return true;
         }
@@ -138,31 +186,32 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         Fail(error, source, errno ? errno : EINVAL);
         return CopyStatus::Failed;
     }
-    struct stat sourceStat {};
-    if (::fstat(in.Descriptor(), &sourceStat) != 0) {
-        Fail(error, source, errno);
-        return CopyStatus::Failed;
-    }
+    const struct stat& sourceStat = in.Status();
     const std::string folder(FolderPart(destination));
     const std::string name(FileNamePart(destination));
     if (name.empty() || name == "." || name == "..") {
         Fail(error, destination, EINVAL);
         return CopyStatus::Failed;
     }
-    const UniqueFd dir(OpenPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY));
-    if (dir.Get() < 0) {
-        Fail(error, destination, errno);
-        return CopyStatus::Failed;
-    }
-    struct stat existing {};
-    if (::fstatat(dir.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        return CopyStatus::NameTaken;
-    }
+    const std::string folderPath = folder.empty() ? std::string(".") : folder;
+    // The folder is opened only where its path cannot serve: named temporaries, a path too long
+    // for one call, the flush of its entry.
+    UniqueFd dir;
+    auto folderFd = [&] {
+        if (dir.Get() < 0) {
+            dir.Reset(OpenPath(folderPath, O_RDONLY | O_DIRECTORY));
+        }
+        return dir.Get();
+    };
 
     // An unnamed file disappears by itself when the copy fails or the process is killed.
     std::string temporary;
-    UniqueFd out(::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    UniqueFd out(OpenPath(folderPath, O_TMPFILE | O_WRONLY, 0600));
     if (out.Get() < 0) {
+        if (folderFd() < 0) {
+            Fail(error, destination, errno);
+            return CopyStatus::Failed;
+        }
         for (int attempt = 0; attempt < 16 && out.Get() < 0; ++attempt) {
             temporary = RandomTemporaryName();
             out.Reset(::openat(dir.Get(), temporary.c_str(),
@@ -184,7 +233,8 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
 
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     std::string reason;
-    if (!CopyContent(in.Descriptor(), out.Get(), &reason) ||
+    if (!CopyContent(in.Descriptor(), out.Get(), sourceStat.st_dev,
+                     static_cast<std::uint64_t>(sourceStat.st_size), &reason) ||
         ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 ||
         ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
         if (reason.empty()) {
@@ -197,16 +247,23 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         return CopyStatus::Failed;
     }
 
+    // The name is looked at only now, by the no-replace link itself: a name taken before the
+    // copy or during it is found the same way, and nothing is replaced.
     int published = 0;
     if (temporary.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(out.Get());
-        if (::linkat(AT_FDCWD, self.c_str(), dir.Get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            published = errno;
-            if (published == ENOENT) {  // no /proc: the privileged form still works for root
-                published = ::linkat(out.Get(), "", dir.Get(), name.c_str(), AT_EMPTY_PATH) == 0
-                                ? 0
-                                : errno;
-            }
+        auto link = [&](int at, const char* path) {
+            return ::linkat(AT_FDCWD, self.c_str(), at, path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        };
+        published = link(AT_FDCWD, destination.c_str());
+        if (published == ENAMETOOLONG) {
+            published = folderFd() < 0 ? errno : link(dir.Get(), name.c_str());
+        }
+        if (published == ENOENT && folderFd() >= 0) {
+            // No /proc: the privileged form still works for root.
+            published = ::linkat(out.Get(), "", dir.Get(), name.c_str(), AT_EMPTY_PATH) == 0
+                            ? 0
+                            : errno;
         }
     } else {
         published = PublishNamed(dir.Get(), temporary, name);
@@ -219,7 +276,7 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         Fail(error, destination, published);
         return CopyStatus::Failed;
     }
-    if (options.FlushToDisk && ::fsync(dir.Get()) != 0) {
+    if (options.FlushToDisk && (folderFd() < 0 || ::fsync(dir.Get()) != 0)) {
         Fail(error, destination, errno);
         return CopyStatus::Failed;  // the file is in place, but not known to be on disk
     }

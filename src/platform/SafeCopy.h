@@ -54,8 +54,10 @@ struct CopyOptions {
 /// where the file system shares blocks, else copy_file_range), given the source's modification
 /// time and permission bits, and only then given the destination name, atomically and without
 /// replacing anything that has the name by then. A failed or interrupted copy therefore never
-/// leaves a file under the destination name. On success `copied` (when given) receives the
-/// identity of the source as it was read.
+/// leaves a file under the destination name. The name is looked at only when the copy is
+/// complete (NameTaken then costs a whole copy): a caller that expects it may be taken checks
+/// first. The source is copied up to the size it had when opened. On success `copied` (when
+/// given) receives the identity of the source as it was opened.
 CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
                          const CopyOptions& options, std::string* error = nullptr,
                          FileIdentity* copied = nullptr);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -102,6 +103,31 @@ TEST_F(FileSystemTest, CreateDirectoriesReportsAFileInTheWay) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(platform::CreateDirectories(Path("a/b/c")));
     EXPECT_TRUE(platform::CreateDirectories(Path("a/b/c")));  // already there
+}
+
+TEST_F(FileSystemTest, CreateFolderSaysWhetherItCreatedTheFolder) {
+    std::string deep = m_root;
+    while (deep.size() < PATH_MAX + 300) {
+        deep += "/" + std::string(200, 'd');
+    }
+    ASSERT_TRUE(platform::CreateDirectories(deep));
+    struct Case {
+        const char* name;
+        std::string path;
+        int expected;
+    };
+    const Case cases[] = {
+        {"new", Path("new"), 0},
+        {"there already", Path("new"), EEXIST},
+        {"a file has the name", Write("file", "x"), EEXIST},
+        {"parent missing", Path("missing/new"), ENOENT},
+        {"deeper than the path limit", deep + "/new", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::CreateFolder(c.path), c.expected);
+    }
+    EXPECT_TRUE(platform::IsDirectory(deep + "/new"));
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesOpenForReading) {

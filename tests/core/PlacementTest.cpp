@@ -226,6 +226,61 @@ TEST_F(PlacementTest, ManyFilesOfOneNameTakeTheNumbersInTurnAndDuplicatesAreFoun
     EXPECT_EQ(Read(Path("result/IMG.JPG")), "from an earlier run");
 }
 
+TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
+    // One placement throughout: it knows the folders it created itself.
+    Placement placement(m_settings, nullptr, false);
+    for (const char* date : {"2012:05:01 10:00:00", "2012:06:01 10:00:00", "2012:08:01 10:00:00"}) {
+        const ExifData first = Record(std::string("in/first/") + date + ".JPG", HeadWithDate(40, 0, date));
+        ASSERT_EQ(placement.PlaceAndCopy(first, Path("result")).Kind, PlacementKind::Copied);
+    }
+
+    // Another program writes into the result meanwhile: into folders this job created, and into
+    // one it creates itself.
+    struct Case {
+        const char* name;
+        const char* date;
+        bool identical;
+        PlacementKind kind;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"a different file in a folder the job made", "2012:05:04 10:00:00", false,
+         PlacementKind::Copied, "result/2012/05/IMG_1.JPG"},
+        {"the same bytes in a folder the job made", "2012:06:04 10:00:00", true,
+         PlacementKind::AlreadyThere, "result/2012/06/IMG.JPG"},
+        {"a different file in a folder made by the other program", "2012:07:04 10:00:00", false,
+         PlacementKind::Copied, "result/2012/07/IMG_1.JPG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = HeadWithDate(64, 0, c.date);
+        const std::string month = std::string(c.date).substr(5, 2);
+        const std::string theirs = Write("result/2012/" + month + "/IMG.JPG",
+                                         c.identical ? bytes : "someone else's photo");
+        const ExifData photo = Record("in/" + month + "/IMG.JPG", bytes);
+        const PlacementResult placed = placement.PlaceAndCopy(photo, Path("result"));
+        EXPECT_EQ(placed.Kind, c.kind);
+        EXPECT_EQ(placed.Destination, Path(c.destination));
+        EXPECT_EQ(Read(placed.Destination), bytes);
+        EXPECT_EQ(Read(theirs), c.identical ? bytes : "someone else's photo");
+    }
+
+    // A first choice that this job has already given to a numbered file is found taken too.
+    const std::string date = HeadWithDate(64, 0, "2012:08:04 10:00:00");
+    const char* sequence[][3] = {
+        {"p/IMG.JPG", "a", "result/2012/08/IMG.JPG"},
+        {"q/IMG.JPG", "b", "result/2012/08/IMG_1.JPG"},
+        {"r/IMG_1.JPG", "c", "result/2012/08/IMG_2.JPG"},
+        {"s/IMG_1.JPG", "b", "result/2012/08/IMG_1.JPG"},  // the same bytes as q's: in place
+    };
+    for (const auto& [source, tail, destination] : sequence) {
+        SCOPED_TRACE(source);
+        const PlacementResult placed = placement.PlaceAndCopy(Record(source, date + tail), Path("result"));
+        EXPECT_EQ(placed.Destination, Path(destination));
+        EXPECT_EQ(Read(placed.Destination), date + tail);
+    }
+}
+
 TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
     const std::string thumb = HeadWithDate(80, 0, "2012:05:04 21:49:19");
     Write("in/MVI_0001.thm", thumb);

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "core/TestTree.h"
+#include "platform/FileSystem.h"
 #include "platform/SafeCopy.h"
 
 namespace tessavo {
@@ -55,6 +58,40 @@ TEST_F(SafeCopyTest, CopyKeepsContentModificationTimeAndPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_TRUE(copied.Unchanged(*platform::IdentityOf(source)));
     EXPECT_EQ(Entries(Path("dst")), std::vector<std::string>{"IMG_0001.JPG"});
+}
+
+TEST_F(SafeCopyTest, CopiesEveryByteWhateverTheSizeOrTheFolderDepth) {
+    std::string deep = MakeFolder("deep");
+    while (deep.size() < PATH_MAX + 300) {
+        deep += "/" + std::string(200, 'd');
+    }
+    ASSERT_TRUE(platform::CreateDirectories(deep));
+    MakeFolder("dst");
+    // Read through the platform layer, which takes paths of any length.
+    auto content = [](const std::string& path) {
+        const platform::ReadOnlyFile file(path);
+        std::string bytes(file.Size().value_or(0), '\0');
+        EXPECT_EQ(file.ReadAt(bytes.data(), bytes.size(), 0), static_cast<std::int64_t>(bytes.size()));
+        return bytes;
+    };
+
+    struct Case {
+        const char* name;
+        std::string source, destination;
+    };
+    const Case cases[] = {
+        {"empty", Write("empty.jpg", ""), Path("dst/empty.jpg")},
+        {"larger than one kernel copy", WriteSparse("big.mov", 64 * 1024 * 1024 + 17, 'z'),
+         Path("dst/big.mov")},
+        {"in a folder deeper than the path limit", Write("photo.jpg", "photo"), deep + "/photo.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_EQ(CopyNoReplace(c.source, c.destination, {}, &error), CopyStatus::Copied) << error;
+        EXPECT_EQ(content(c.destination), content(c.source));
+        EXPECT_EQ(CopyNoReplace(c.source, c.destination, {}, &error), CopyStatus::NameTaken);
+    }
 }
 
 TEST_F(SafeCopyTest, NeverReplacesAndLeavesNothingBehindOnFailure) {
