@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/FileSystem.h"
 
@@ -32,18 +32,21 @@ int CompareFileContents(const std::string& pathA, const std::string& pathB) {
     bool failedB = !b.IsOpen();
 
     if (!failedA && !failedB) {
-        std::vector<char> bufferA(CompareBlockSize);
-        std::vector<char> bufferB(CompareBlockSize);
+        // One pair of buffers per thread for all its comparisons: a fresh pair per call would
+        // be mapped and cleared for every file compared.
+        thread_local const std::unique_ptr<char[]> buffers(new char[2 * CompareBlockSize]);
+        char* const bufferA = buffers.get();
+        char* const bufferB = buffers.get() + CompareBlockSize;
         for (std::uint64_t offset = 0;; offset += CompareBlockSize) {
-            const std::int64_t gotA = a.ReadAt(bufferA.data(), CompareBlockSize, offset);
-            const std::int64_t gotB = b.ReadAt(bufferB.data(), CompareBlockSize, offset);
+            const std::int64_t gotA = a.ReadAt(bufferA, CompareBlockSize, offset);
+            const std::int64_t gotB = b.ReadAt(bufferB, CompareBlockSize, offset);
             failedA = gotA < 0;
             failedB = gotB < 0;
             if (failedA || failedB) {
                 break;
             }
             const auto common = static_cast<std::size_t>(std::min(gotA, gotB));
-            if (const int c = std::memcmp(bufferA.data(), bufferB.data(), common); c != 0) {
+            if (const int c = std::memcmp(bufferA, bufferB, common); c != 0) {
                 return Sign(c);
             }
             if (gotA != gotB) {
