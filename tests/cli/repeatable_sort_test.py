@@ -8,6 +8,7 @@ Usage: repeatable_sort_test.py TESSAVO_CLI GENERATE_LIBRARY
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -84,6 +85,24 @@ def main():
         check("one copy of every distinct file", int(expected["distinct"]), len(media))
         check("no two copies alike", len(media), len(set(media.values())))
         check("the sources are untouched", before, tree(library))
+
+        # With deletion of the sources: the same tree, and every source that went has its bytes
+        # in the result.
+        moving = os.path.join(tmp, "moving")
+        shutil.copytree(library, moving)
+        deleting = os.path.join(tmp, "deleting.ini")
+        with open(deleting, "w") as f:
+            f.write('[SETTINGS]\nLevels=( "$YYYY" "$MM" "$DD")\nUndefFileEdit=unsorted\n'
+                    'DeleteOriginalFile=1\n')
+        moved = os.path.join(tmp, "moved")
+        done = subprocess.run([cli, "--quiet", "--settings", deleting, "--result", moved, moving],
+                              capture_output=True, text=True, env=env)
+        check("deleting run: status", 0, done.returncode)
+        check("deleting run gives the same tree", first, tree(moved))
+        left = tree(moving)
+        lost = [path for path, h in before.items() if path not in left and h not in first.values()]
+        check("no source goes without its bytes in the result", [], lost)
+        check("the copied sources are gone", True, len(left) < len(before) // 2)
 
         dry_result = os.path.join(tmp, "dry")
         dry = sort(dry_result, "--dry-run")
