@@ -154,6 +154,7 @@ void Tessavo::Run() {
     Collector collector(m_settings, Collector::DefaultThreads());
     const std::string processed = Message("обработано");
     const auto listed = static_cast<int>(m_host.SourceCount());
+    records.reserve(m_host.SourceCount());  // one allocation instead of a copy at every doubling
     for (std::size_t i = 0;; ++i) {
         for (std::size_t fetched = i + pending.size();
              pending.size() < LookAhead && fetched < m_host.SourceCount(); ++fetched) {
