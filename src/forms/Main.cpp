@@ -736,8 +736,11 @@ void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
         }
         m_hostCalls.push_back(call);
     }
-    // The window's timer carries it out at its next tick. Nothing but this queue, guarded by
-    // our own mutex, passes between the two threads.
+    // Carried out as soon as the interface thread is free, rather than at the timer's next tick
+    // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
+    // mutex, passes between the two threads; the window outlives the job, which it joins
+    // before it goes.
+    QMetaObject::invokeMethod(this, [this] { RunHostCalls(); }, Qt::QueuedConnection);
     std::unique_lock lock(m_hostMutex);
     m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
 }
