@@ -574,7 +574,7 @@ void TMainForm::ProcessClick() {
         ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
         return;
     }
-    m_savedSourceList = m_sources->Items();
+    m_savedSourceList = m_sources->Snapshot();
     m_worker.reset();  // joins a finished worker at once
     m_stopWanted = false;
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
@@ -1072,7 +1072,7 @@ void TMainForm::ApplyLanguage() {
 void TMainForm::FormClose() {
     // The job holds its own reference to the table while it runs.
     m_translator.reset();
-    m_savedSourceList.clear();
+    m_savedSourceList.reset();
     SaveEvents();
     std::string error;
     if (!SaveResultDirectory(&error)) {
