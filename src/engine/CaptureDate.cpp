@@ -102,8 +102,8 @@ std::string DateFromHead(const platform::ReadOnlyFile& file) {
         return {};
     }
     thread_local std::string head(HeadLimit, '\0');
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(file.Size().value_or(HeadLimit), HeadLimit));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file.Size().value_or(HeadLimit), HeadLimit));
     const std::int64_t got = file.ReadAt(head.data(), wanted, 0);
     if (got < 0) {
         return {};

@@ -104,9 +104,8 @@ void Collector::Work() {
     for (;;) {
         if (!m_stopping && m_claimed == m_consumed + m_slots.size()) {
             ++m_idle;
-            m_queued.wait(lock, [this] {
-                return m_stopping || m_claimed < m_consumed + m_slots.size();
-            });
+            m_queued.wait(lock,
+                          [this] { return m_stopping || m_claimed < m_consumed + m_slots.size(); });
             --m_idle;
         }
         if (m_stopping) {

@@ -57,7 +57,7 @@ private:
     };
 
     void Work();
-    /// Wakes idle workers when there is queued work nobody has taken. m_mutex must be held.
+    /// True when a worker sleeps while queued files wait unclaimed. m_mutex must be held.
     bool WorkersToWake() const;
 
     const Settings& m_settings;

@@ -31,9 +31,9 @@ protected:
                 char date[20];
                 std::snprintf(date, sizeof date, "20%02d:%02d:%02d %02d:%02d:%02d", i % 20,
                               1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60);
-                const std::string path = Write("d" + std::to_string(i % 7) + "/IMG_" +
-                                                   std::to_string(i) + ".JPG",
-                                               test::HeadWithDate(50 + i % 300, i % 40, date));
+                const std::string path =
+                    Write("d" + std::to_string(i % 7) + "/IMG_" + std::to_string(i) + ".JPG",
+                          test::HeadWithDate(50 + i % 300, i % 40, date));
                 list.push_back({path, true, date});
             }
         }
