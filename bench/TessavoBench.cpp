@@ -126,6 +126,8 @@ void PhaseDate(const std::vector<std::string>& listed, unsigned threads) {
     std::vector<ExifData> records;
     std::unordered_set<std::string> seen;
     const Clock::time_point start = Clock::now();
+    records.reserve(listed.size());
+    seen.reserve(listed.size());
     Collector collector(settings, threads);
     std::size_t submitted = 0;
     while (submitted < listed.size() || collector.Pending() > 0) {

@@ -1,6 +1,8 @@
 #include "engine/CaptureDate.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <locale>
 #include <optional>
@@ -90,8 +92,29 @@ std::string PickEarliestMatch(std::string_view bytes) {
     return std::string(earliest);
 }
 
+namespace {
+
+/// The date in the head of an open file: what PickEarliestMatch(ReadFileHead(file, HeadLimit))
+/// gives, read into a buffer each thread keeps, so that dating a file allocates and clears no
+/// head of its own.
+std::string DateFromHead(const platform::ReadOnlyFile& file) {
+    if (!file.IsOpen()) {
+        return {};
+    }
+    thread_local std::string head(HeadLimit, '\0');
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file.Size().value_or(HeadLimit), HeadLimit));
+    const std::int64_t got = file.ReadAt(head.data(), wanted, 0);
+    if (got < 0) {
+        return {};
+    }
+    return PickEarliestMatch(std::string_view(head.data(), static_cast<std::size_t>(got)));
+}
+
+}  // namespace
+
 std::string DateFromContent(const std::string& path) {
-    return PickEarliestMatch(ReadFileHead(path, HeadLimit));
+    return DateFromHead(platform::ReadOnlyFile(path));
 }
 
 std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* finder) {
@@ -127,8 +150,7 @@ void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
                        const platform::ReadOnlyFile* opened) {
     std::string date;
     if (!record.IsVideo) {
-        date = opened ? PickEarliestMatch(ReadFileHead(*opened, HeadLimit))
-                      : DateFromContent(record.FileName);
+        date = opened ? DateFromHead(*opened) : DateFromContent(record.FileName);
     } else if (!record.ThumbFileName.empty()) {
         date = DateFromContent(record.ThumbFileName);
     }

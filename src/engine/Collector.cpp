@@ -1,6 +1,7 @@
 #include "engine/Collector.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/CaptureDate.h"
 #include "engine/Tessavo.h"
@@ -9,15 +10,30 @@
 #include "settings/Settings.h"
 
 namespace tessavo {
+namespace {
 
-Collector::Collector(const Settings& settings, unsigned threads) : m_settings(settings) {
-    for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+// A worker takes up to this many consecutive files at once, so that the lock and the settings
+// snapshot are paid once per run rather than once per file.
+constexpr std::size_t MaxRun = 64;
+// An idle worker is woken each time this many files wait unclaimed: one wake-up per batch of
+// submissions instead of one per file.
+constexpr std::size_t WakeBatch = 16;
+// The job, once asleep on a file, is woken when the worker has done this many files from it (or
+// its run ends): it then takes them back in one go instead of sleeping again on every file.
+constexpr std::size_t JobBatch = 32;
+
+}  // namespace
+
+Collector::Collector(const Settings& settings, unsigned threads)
+    : m_settings(settings), m_threadCount(std::max(threads, 1u)) {
+    for (unsigned i = 0; i < m_threadCount; ++i) {
         m_workers.emplace_back([this] { Work(); });
     }
 }
 
 Collector::~Collector() {
     {
+        // Under the lock, so that no worker goes to sleep between its check and its wait.
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
@@ -32,14 +48,22 @@ unsigned Collector::DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
+bool Collector::WorkersToWake() const {
+    return m_idle > 0 && m_claimed < m_consumed + m_slots.size();
+}
+
 void Collector::Submit(std::string path, bool collect) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         Slot& slot = m_slots.emplace_back();
         slot.Path = std::move(path);
         slot.Collect = collect;
+        wake = m_idle > 0 && (m_consumed + m_slots.size() - m_claimed) % WakeBatch == 0;
     }
-    m_queued.notify_one();
+    if (wake) {
+        m_queued.notify_one();
+    }
 }
 
 std::size_t Collector::Pending() const {
@@ -49,59 +73,86 @@ std::size_t Collector::Pending() const {
 
 std::optional<ExifData> Collector::Next() {
     std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_slots.front().Done; });
-    Slot slot = std::move(m_slots.front());
+    Slot& front = m_slots.front();
+    if (!front.Done.load(std::memory_order_acquire)) {
+        // Files below the wake-up batch may still sit unclaimed: get them going before sleeping.
+        if (WorkersToWake()) {
+            m_queued.notify_all();
+        }
+        // The worker stores Done, then reads m_awaited; this side stores m_awaited, then reads
+        // Done (both sequentially consistent): at least one of the two sees the other.
+        m_awaited.store(m_consumed);
+        m_done.wait(lock, [&front] { return front.Done.load(); });
+        m_awaited.store(NobodyWaits);
+    }
+    std::optional<ExifData> record = std::move(front.Record);
+    const std::exception_ptr error = std::move(front.Error);
     m_slots.pop_front();
     ++m_consumed;
     lock.unlock();
-    if (slot.Error) {
-        std::rethrow_exception(slot.Error);
+    if (error) {
+        std::rethrow_exception(error);
     }
-    return std::move(slot.Record);
+    return record;
 }
 
 void Collector::Work() {
     // A finder per thread: it remembers folders and is not shared.
     platform::CompanionFinder finder;
+    std::array<Slot*, MaxRun> run{};
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        Slot* slot = nullptr;
-        std::size_t sequence = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_queued.wait(lock, [this] {
-                return m_stopping || m_claimed < m_consumed + m_slots.size();
-            });
-            if (m_stopping) {
+        if (!m_stopping && m_claimed == m_consumed + m_slots.size()) {
+            ++m_idle;
+            m_queued.wait(lock,
+                          [this] { return m_stopping || m_claimed < m_consumed + m_slots.size(); });
+            --m_idle;
+        }
+        if (m_stopping) {
+            return;
+        }
+        // A share of what is queued, so that the other workers find files too.
+        const std::size_t unclaimed = m_consumed + m_slots.size() - m_claimed;
+        const std::size_t count = std::min(MaxRun, (unclaimed + m_threadCount - 1) / m_threadCount);
+        const std::size_t first = m_claimed;
+        m_claimed += count;
+        for (std::size_t k = 0; k < count; ++k) {
+            run[k] = &m_slots[first + k - m_consumed];
+        }
+        lock.unlock();
+
+        const auto options = m_settings.Snapshot();
+        const CaptureDateOptions dateOptions{.DateByFileTimes = options->UndefFileBox,
+                                             .VideoHeaderDate = options->VideoHeaderDate};
+        for (std::size_t k = 0; k < count; ++k) {
+            if (m_stopping.load(std::memory_order_relaxed)) {
                 return;
             }
-            sequence = m_claimed++;
-            slot = &m_slots[sequence - m_consumed];
-        }
-        std::optional<ExifData> record;
-        std::exception_ptr error;
-        try {
-            if (slot->Collect) {
-                const auto options = m_settings.Snapshot();
-                record = CollectListedFile(slot->Path,
-                                     {.DateByFileTimes = options->UndefFileBox,
-                                      .VideoHeaderDate = options->VideoHeaderDate},
-                                     &finder);
+            Slot& slot = *run[k];
+            try {
+                if (slot.Collect) {
+                    slot.Record = CollectListedFile(slot.Path, dateOptions, &finder);
+                }
+            } catch (...) {
+                slot.Error = std::current_exception();
             }
-        } catch (...) {
-            error = std::current_exception();
+            slot.Done.store(true);
+            const std::size_t sequence = first + k;
+            std::size_t awaited = m_awaited.load();
+            if (awaited >= first && awaited <= sequence &&
+                (k + 1 == count || sequence + 1 - awaited >= JobBatch)) {
+                bool wake = false;
+                {
+                    std::lock_guard notifying(m_mutex);
+                    // Clearing it spares the rest of the run another wake-up of the same wait.
+                    wake = m_awaited.compare_exchange_strong(awaited, NobodyWaits);
+                }
+                if (wake) {
+                    m_done.notify_one();
+                }
+            }
         }
-        bool front = false;
-        {
-            std::lock_guard lock(m_mutex);
-            slot->Record = std::move(record);
-            slot->Error = error;
-            slot->Done = true;
-            front = sequence == m_consumed;
-        }
-        // The job waits for the oldest file only; finishing a later one wakes nobody.
-        if (front) {
-            m_done.notify_one();
-        }
+        lock.lock();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -17,18 +18,21 @@ namespace tessavo {
 class Settings;
 
 /// Collects the records of listed files on worker threads and hands them back in the order the
-/// files were submitted, so that the result is the same as collecting them one by one. Each file
-/// is read with the options of the settings object as they are when its turn comes.
+/// files were submitted, so that the result is the same as collecting them one by one. Workers
+/// take the settings object's options when they take up a run of queued files; a change made
+/// meanwhile applies from the next run on.
 class Collector {
 public:
     /// Starts `threads` workers (at least one). `settings` must outlive the collector.
     Collector(const Settings& settings, unsigned threads);
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
-    /// Stops the workers; files not yet handed back are dropped.
+    /// Stops the workers (each finishes the file in its hands); files not yet handed back are
+    /// dropped.
     ~Collector();
 
     /// Queues a listed path. When `collect` is false (a repeated path) it is only passed through.
+    /// Idle workers are woken once a few files are queued, or when Next() has to wait.
     void Submit(std::string path, bool collect);
 
     /// Files submitted and not yet handed back.
@@ -46,23 +50,33 @@ private:
     struct Slot {
         std::string Path;
         bool Collect = false;
-        bool Done = false;
         std::optional<ExifData> Record;
         std::exception_ptr Error;
+        /// Set by the worker once Record and Error are written; read by the job without the lock.
+        std::atomic<bool> Done = false;
     };
 
     void Work();
+    /// True when a worker sleeps while queued files wait unclaimed. m_mutex must be held.
+    bool WorkersToWake() const;
 
     const Settings& m_settings;
+    const unsigned m_threadCount;
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;
-    /// Submitted files not yet handed back; references stay valid while others are added.
+    /// Submitted files not yet handed back; references stay valid while others are added and
+    /// older ones removed, so workers fill their slots without the lock.
     std::deque<Slot> m_slots;
-    /// Sequence numbers: files handed back, and files claimed by a worker.
+    /// Sequence numbers: files handed back, and files claimed by a worker (under m_mutex).
     std::size_t m_consumed = 0;
     std::size_t m_claimed = 0;
-    bool m_stopping = false;
+    /// Workers waiting for files (under m_mutex).
+    unsigned m_idle = 0;
+    /// The sequence number Next() sleeps on, or NobodyWaits.
+    static constexpr std::size_t NobodyWaits = static_cast<std::size_t>(-1);
+    std::atomic<std::size_t> m_awaited = NobodyWaits;
+    std::atomic<bool> m_stopping = false;
     std::vector<std::thread> m_workers;
 };
 

@@ -574,7 +574,7 @@ void TMainForm::ProcessClick() {
         ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
         return;
     }
-    m_savedSourceList = m_sources->Items();
+    m_savedSourceList = m_sources->Snapshot();
     m_worker.reset();  // joins a finished worker at once
     m_stopWanted = false;
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
@@ -736,8 +736,11 @@ void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
         }
         m_hostCalls.push_back(call);
     }
-    // The window's timer carries it out at its next tick. Nothing but this queue, guarded by
-    // our own mutex, passes between the two threads.
+    // Carried out as soon as the interface thread is free, rather than at the timer's next tick
+    // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
+    // mutex, passes between the two threads; the window outlives the job, which it joins
+    // before it goes.
+    QMetaObject::invokeMethod(this, [this] { RunHostCalls(); }, Qt::QueuedConnection);
     std::unique_lock lock(m_hostMutex);
     m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
 }
@@ -1069,7 +1072,7 @@ void TMainForm::ApplyLanguage() {
 void TMainForm::FormClose() {
     // The job holds its own reference to the table while it runs.
     m_translator.reset();
-    m_savedSourceList.clear();
+    m_savedSourceList.reset();
     SaveEvents();
     std::string error;
     if (!SaveResultDirectory(&error)) {

@@ -111,7 +111,10 @@ public:
     /// True while a worker thread exists that has not returned from its job.
     bool JobActive() const;
     /// The entries the last started job was given, restored by the stop button.
-    const std::vector<std::string>& SavedSourceList() const { return m_savedSourceList; }
+    const std::vector<std::string>& SavedSourceList() const {
+        static const std::vector<std::string> none;
+        return m_savedSourceList ? *m_savedSourceList : none;
+    }
 
     /// Starts a sort job over the source list, or says why it cannot.
     void ProcessClick();
@@ -281,7 +284,8 @@ private:
     SourceListModel* m_sources = nullptr;
     bool m_placeholderMode = true;
     int m_fileTypeFilter = 0;
-    std::vector<std::string> m_savedSourceList;
+    // Shared with the list itself until either changes: saving it copies nothing.
+    std::shared_ptr<const std::vector<std::string>> m_savedSourceList;
     std::shared_ptr<const Translate> m_translator;
     bool m_eventsUnreadable = false;
     bool m_shown = false;

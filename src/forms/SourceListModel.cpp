@@ -6,22 +6,37 @@
 
 namespace tessavo {
 
-SourceListModel::SourceListModel(QObject* parent) : QAbstractListModel(parent) {}
+SourceListModel::SourceListModel(QObject* parent)
+    : QAbstractListModel(parent), m_items(std::make_shared<std::vector<std::string>>()) {}
+
+std::vector<std::string>& SourceListModel::Writable() {
+    // A new holder of the list can only appear through Snapshot, under the same lock: when the
+    // model is the only holder here, it stays so while the lock is held.
+    if (m_items.use_count() != 1) {
+        m_items = std::make_shared<std::vector<std::string>>(*m_items);
+    }
+    return *m_items;
+}
 
 std::size_t SourceListModel::Count() const {
     std::lock_guard lock(m_mutex);
-    return m_items.size();
+    return m_items->size();
 }
 
 std::optional<std::string> SourceListModel::Item(std::size_t index) const {
     std::lock_guard lock(m_mutex);
-    if (index >= m_items.size()) {
+    if (index >= m_items->size()) {
         return std::nullopt;
     }
-    return m_items[index];
+    return (*m_items)[index];
 }
 
 std::vector<std::string> SourceListModel::Items() const {
+    std::lock_guard lock(m_mutex);
+    return *m_items;
+}
+
+SourceListModel::Entries SourceListModel::Snapshot() const {
     std::lock_guard lock(m_mutex);
     return m_items;
 }
@@ -34,23 +49,34 @@ void SourceListModel::Append(std::vector<std::string> paths) {
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(paths.size()) - 1);
     {
         std::lock_guard lock(m_mutex);
-        m_items.insert(m_items.end(), std::make_move_iterator(paths.begin()),
-                       std::make_move_iterator(paths.end()));
+        std::vector<std::string>& items = Writable();
+        items.insert(items.end(), std::make_move_iterator(paths.begin()),
+                     std::make_move_iterator(paths.end()));
     }
     endInsertRows();
 }
 
 void SourceListModel::Assign(std::vector<std::string> paths) {
+    Assign(std::make_shared<const std::vector<std::string>>(std::move(paths)));
+}
+
+void SourceListModel::Assign(Entries entries) {
+    if (!entries) {
+        entries = std::make_shared<const std::vector<std::string>>();
+    }
     beginResetModel();
+    Entries replaced;  // freed after the lock is released
     {
         std::lock_guard lock(m_mutex);
-        m_items = std::move(paths);
+        replaced = std::move(m_items);
+        // Held by the caller too, so Writable copies it before any change.
+        m_items = std::const_pointer_cast<std::vector<std::string>>(std::move(entries));
     }
     endResetModel();
 }
 
 void SourceListModel::Clear() {
-    Assign({});
+    Assign(std::vector<std::string>());
 }
 
 void SourceListModel::RemoveRows(std::vector<int> rows) {
@@ -79,10 +105,10 @@ void SourceListModel::RemoveRows(std::vector<int> rows) {
         std::vector<std::string> kept;
         {
             std::lock_guard lock(m_mutex);
-            kept.reserve(m_items.size() - rows.size());
-            for (std::size_t i = 0; i < m_items.size(); ++i) {
+            kept.reserve(m_items->size() - rows.size());
+            for (std::size_t i = 0; i < m_items->size(); ++i) {
                 if (!removed[i]) {
-                    kept.push_back(m_items[i]);
+                    kept.push_back((*m_items)[i]);
                 }
             }
         }
@@ -93,7 +119,8 @@ void SourceListModel::RemoveRows(std::vector<int> rows) {
         beginRemoveRows(QModelIndex(), run->first, run->second);
         {
             std::lock_guard lock(m_mutex);
-            m_items.erase(m_items.begin() + run->first, m_items.begin() + run->second + 1);
+            std::vector<std::string>& items = Writable();
+            items.erase(items.begin() + run->first, items.begin() + run->second + 1);
         }
         endRemoveRows();
     }
@@ -103,12 +130,12 @@ void SourceListModel::KeepIf(const std::function<bool(const std::string&)>& keep
     std::vector<std::string> kept;
     {
         std::lock_guard lock(m_mutex);
-        for (const std::string& item : m_items) {
+        for (const std::string& item : *m_items) {
             if (keep(item)) {
                 kept.push_back(item);
             }
         }
-        if (kept.size() == m_items.size()) {
+        if (kept.size() == m_items->size()) {
             return;
         }
     }
@@ -120,7 +147,7 @@ int SourceListModel::rowCount(const QModelIndex& parent) const {
         return 0;
     }
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_items.size());
+    return static_cast<int>(m_items->size());
 }
 
 QVariant SourceListModel::data(const QModelIndex& index, int role) const {
@@ -129,11 +156,11 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const {
     }
     std::lock_guard lock(m_mutex);
     const auto row = static_cast<std::size_t>(index.row());
-    if (row >= m_items.size()) {
+    if (row >= m_items->size()) {
         return {};
     }
     // Shown as text; the entry itself keeps its bytes.
-    return QFile::decodeName(QByteArray::fromStdString(m_items[row]));
+    return QFile::decodeName(QByteArray::fromStdString((*m_items)[row]));
 }
 
 }  // namespace tessavo

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ class SourceListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    /// All entries, in order, as a value that never changes: the model copies its list before
+    /// changing it while such a value is held elsewhere.
+    using Entries = std::shared_ptr<const std::vector<std::string>>;
+
     explicit SourceListModel(QObject* parent = nullptr);
 
     /// The number of entries. Any thread.
@@ -26,11 +31,15 @@ public:
     std::optional<std::string> Item(std::size_t index) const;
     /// A copy of all entries, in order. Any thread.
     std::vector<std::string> Items() const;
+    /// All entries as they stand, without copying them. Any thread.
+    Entries Snapshot() const;
 
     /// Appends `paths` in order, as one change of the view.
     void Append(std::vector<std::string> paths);
     /// Replaces every entry with `paths`.
     void Assign(std::vector<std::string> paths);
+    /// Replaces every entry with `entries` (shared, not copied; nothing stands for no entry).
+    void Assign(Entries entries);
     /// Removes every entry.
     void Clear();
     /// Removes the entries at `rows` (any order, repeats allowed; rows out of range are ignored).
@@ -42,8 +51,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    /// The list, ready to be changed in place: copied first when a Snapshot still holds it.
+    /// m_mutex must be held.
+    std::vector<std::string>& Writable();
+
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_items;
+    /// Never null. Shared with the Snapshots taken of it; changed in place only when it is not.
+    std::shared_ptr<std::vector<std::string>> m_items;
 };
 
 }  // namespace tessavo

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void FilterThinsTheListAndNeverBringsEntriesBack();
     void DeleteRemovesTheSelectedEntries();
     void ClearEmptiesTheListAndTheJobRecords();
+    void SnapshotsKeepTheirEntriesWhileTheListChanges();
     void HoverShowsThePathAndDoubleClickOpensIt();
     void MenuCommandsAddFilesAndFolders();
 };
@@ -217,6 +218,35 @@ void SourceListTest::ClearEmptiesTheListAndTheJobRecords() {
     QVERIFY(Entries(form).empty());
     QCOMPARE(form.Job().JobRecordCount(), 0u);
     QCOMPARE(PanelText(form, "StatusBar", 0), QStringLiteral("0 файлов."));
+}
+
+void SourceListTest::SnapshotsKeepTheirEntriesWhileTheListChanges() {
+    // What a job was started with is a snapshot of the list: every later change of the list,
+    // and of a list brought back from a snapshot, must leave the snapshot as it was.
+    SourceListModel model;
+    model.Append({"a", "b", "c", "d"});
+    const SourceListModel::Entries started = model.Snapshot();
+    const Paths original = *started;
+
+    model.Append({"e"});
+    const SourceListModel::Entries appended = model.Snapshot();
+    model.RemoveRows({0, 2});
+    const SourceListModel::Entries removed = model.Snapshot();
+    model.KeepIf([](const std::string& item) { return item != "e"; });
+    QCOMPARE(model.Items(), (Paths{"b", "d"}));
+    QCOMPARE(*started, original);
+    QCOMPARE(*appended, (Paths{"a", "b", "c", "d", "e"}));
+    QCOMPARE(*removed, (Paths{"b", "d", "e"}));
+
+    model.Assign(started);
+    QCOMPARE(model.Items(), original);
+    model.Append({"f"});
+    model.RemoveRows({1});
+    QCOMPARE(model.Items(), (Paths{"a", "c", "d", "f"}));
+    QCOMPARE(*started, original);
+    model.Clear();
+    QCOMPARE(model.Count(), 0u);
+    QCOMPARE(*started, original);
 }
 
 void SourceListTest::HoverShowsThePathAndDoubleClickOpensIt() {
