@@ -154,8 +154,8 @@ void Tessavo::Run() {
     Collector collector(m_settings, Collector::DefaultThreads());
     const std::string processed = Message("обработано");
     const auto listed = static_cast<int>(m_host.SourceCount());
-    // Sized once for the list, instead of copied (records) or rehashed (seen) as they grow.
-    records.reserve(m_host.SourceCount());
+    // Sized once for the list, instead of grown (the records) or rehashed (the paths) in steps.
+    collected.reserve(m_host.SourceCount());
     seen.reserve(m_host.SourceCount());
     for (std::size_t i = 0;; ++i) {
         for (std::size_t fetched = i + pending.size();
