@@ -123,15 +123,13 @@ Placement::Placement(const Settings& settings, const EventList* specialDates, bo
 
 Placement::~Placement() = default;
 
-PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
-    const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
-    const auto dates = m_specialDates ? m_specialDates->Snapshot()
-                                      : std::make_shared<const std::vector<Event>>();
-    TargetPath target = BuildTargetPath(record, *dates, *options);
-    if (options->RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
+TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
+                            const SettingsValues& options) {
+    TargetPath target = BuildTargetPath(record, specialDates, options);
+    if (options.RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
         // The new name may hold separators of its own; they make folders, never climb.
         std::vector<std::string> renamed;
-        AppendComponents(BuildNewFileName(*options, target.FileName, record.Year, record.Month,
+        AppendComponents(BuildNewFileName(options, target.FileName, record.Year, record.Month,
                                           record.Day),
                          renamed);
         if (!renamed.empty()) {
@@ -140,6 +138,14 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
             target.Folders.insert(target.Folders.end(), renamed.begin(), renamed.end());
         }
     }
+    return target;
+}
+
+PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
+    const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+    const auto dates = m_specialDates ? m_specialDates->Snapshot()
+                                      : std::make_shared<const std::vector<Event>>();
+    const TargetPath target = BuildDestination(record, *dates, *options);
     PlacementResult result;
     if (resultDirectory.empty()) {
         result.Destination = target.Relative();
@@ -147,17 +153,19 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
         return result;
     }
     std::string folder;
-    const KnownFolder* known = EnsureFolder(resultDirectory, target.Folders, folder, &result.Error);
-    if (known == nullptr) {
+    const std::optional<KnownFolder> known =
+        EnsureFolder(resultDirectory, target.Folders, folder, &result.Error);
+    if (!known) {
         result.Destination = platform::JoinPath(folder, target.FileName);
         return result;
     }
-    return CopyWithCollisions(record, *options, *known, platform::JoinPath(folder, target.FileName));
+    return CopyWithCollisions(record, *options, *known, folder,
+                              platform::JoinPath(folder, target.FileName), {});
 }
 
-const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultDirectory,
-                                                      const std::vector<std::string>& components,
-                                                      std::string& folder, std::string* error) {
+std::optional<Placement::KnownFolder> Placement::EnsureFolder(
+    const std::string& resultDirectory, const std::vector<std::string>& components,
+    std::string& folder, std::string* error) {
     // The folder and its parents up to the result directory, the result directory first.
     std::vector<std::string> paths{resultDirectory};
     for (const std::string& component : components) {
@@ -165,18 +173,20 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
     }
     folder = paths.back();
     if (m_dryRun) {
-        static const KnownFolder planned;
-        return &planned;
+        return KnownFolder{};
     }
+    // The look-ahead makes folders too: the set of known folders, and the making of missing
+    // ones, belong to one thread at a time, so that whoever creates a folder knows it did.
+    const std::lock_guard lock(m_foldersMutex);
     std::size_t next = paths.size();  // the first folder not known to exist
     while (next > 0 && !m_folders.contains(paths[next - 1])) {
         --next;
     }
-    auto fail = [&](int code) -> const KnownFolder* {
+    auto fail = [&](int code) -> std::optional<KnownFolder> {
         if (error) {
             *error = folder + ": " + platform::ErrorText(code);
         }
-        return nullptr;
+        return std::nullopt;
     };
     // Each missing folder is made inside its parent, known to exist by then: one call per
     // folder, and whether it was created here or found is known without looking again.
@@ -196,7 +206,7 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
         } else if (made == ENOENT) {
             // Parents of the result directory are missing, or a folder vanished meanwhile.
             if (!platform::CreateDirectories(folder, error)) {
-                return nullptr;
+                return std::nullopt;
             }
             // Some of it may have been there: it is treated as found, not created.
             m_folders[folder] = KnownFolder{};
@@ -212,7 +222,7 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
         platform::RemoveStaleTemporaries(folder);
         leaf.Swept = true;
     }
-    return &leaf;
+    return leaf;
 }
 
 bool Placement::NameInUse(const std::string& path) const {
@@ -221,7 +231,9 @@ bool Placement::NameInUse(const std::string& path) const {
 
 PlacementResult Placement::CopyWithCollisions(const ExifData& record,
                                               const SettingsValues& options,
-                                              const KnownFolder& folder, std::string target) {
+                                              const KnownFolder& folder,
+                                              const std::string& folderPath, std::string target,
+                                              platform::PreparedCopy prepared) {
     const bool hasCompanion = !record.ThumbFileName.empty();
     // The identities of the source and its companion are looked up only when a taken name
     // needs them; a copy reports the identity it read.
@@ -340,9 +352,19 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
             return result;
         }
 
+        // The copy is made once; a name found taken when it is published costs another name,
+        // not another copy.
+        if (!prepared.IsReady()) {
+            prepared = PrepareMain(record.FileName, folderPath, &result.Error);
+            if (!prepared.IsReady()) {
+                result.Kind = PlacementKind::Failed;
+                return result;
+            }
+        }
         platform::FileIdentity copied;
         const platform::CopyStatus status =
-            platform::CopyNoReplace(record.FileName, target, copyOptions, &result.Error, &copied);
+            platform::Publish(prepared, std::string(platform::FileNamePart(target)), copyOptions,
+                              &result.Error, &copied);
         if (status == platform::CopyStatus::NameTaken) {
             continue;  // something took the name meanwhile: look at it again
         }
@@ -380,6 +402,11 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     result.Kind = PlacementKind::Failed;
     result.Error = target + ": no free name";
     return result;
+}
+
+platform::PreparedCopy Placement::PrepareMain(const std::string& source,
+                                             const std::string& folder, std::string* error) {
+    return platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
 }
 
 void Placement::DeleteOriginal(const std::string& source, const std::string& written,

@@ -3,6 +3,8 @@
 // Where each distinct file of a job goes below the result directory, and its safe copy there.
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +53,11 @@ struct TargetPath {
 TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
                            const SettingsValues& options);
 
+/// BuildTargetPath, with the record's name replaced by the rename expression when that option
+/// is on and the record has a full date (separators in the new name make further folders).
+TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
+                            const SettingsValues& options);
+
 struct PlacementResult {
     PlacementKind Kind = PlacementKind::Failed;
     /// The destination path (for Failed, the one attempted).
@@ -95,8 +102,15 @@ private:
         bool Swept = false;
     };
 
+    /// Copies the record to `target` in `folderPath`, or under the first name after it free for
+    /// the file and its companion. `prepared`, when ready, is a copy of the record's file in
+    /// that folder, made ahead.
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
-                                       const KnownFolder& folder, std::string target);
+                                       const KnownFolder& folder, const std::string& folderPath,
+                                       std::string target, platform::PreparedCopy prepared);
+    /// PrepareCopy of a record's file for the main thread.
+    platform::PreparedCopy PrepareMain(const std::string& source, const std::string& folder,
+                                       std::string* error);
     /// When deletion is on, queues `source` for deletion once `written` is known to hold it
     /// (see FinishDeletions). `seen` is the source as it was copied.
     void DeleteOriginal(const std::string& source, const std::string& written,
@@ -105,7 +119,7 @@ private:
     /// only what is missing below the deepest folder known to exist, and clears stale
     /// temporaries from it when it existed before. Sets `folder` to its path. Nothing (with
     /// `error` set) when it cannot be created.
-    const KnownFolder* EnsureFolder(const std::string& resultDirectory,
+    std::optional<KnownFolder> EnsureFolder(const std::string& resultDirectory,
                                     const std::vector<std::string>& components,
                                     std::string& folder, std::string* error);
     bool NameInUse(const std::string& path) const;
@@ -115,6 +129,7 @@ private:
     bool m_dryRun;
     /// Folders known to exist, so that each is created (and checked) once per job.
     std::unordered_map<std::string, KnownFolder> m_folders;
+    std::mutex m_foldersMutex;
     /// In a dry run, the names that earlier records would take.
     std::unordered_set<std::string> m_planned;
 
