@@ -121,7 +121,129 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
 
-Placement::~Placement() = default;
+Placement::~Placement() {
+    StopAhead();
+}
+
+namespace {
+
+// Records announced and not yet placed, at most.
+constexpr std::size_t AheadDepth = 8;
+// Threads copying ahead: with the job's thread publishing, both cores of a small machine copy.
+constexpr int AheadThreads = 2;
+
+}  // namespace
+
+struct Placement::AheadCopy {
+    enum class Stage { Waiting, Working, Done };
+
+    ExifData Record;
+    std::string ResultDirectory;
+    Stage State = Stage::Waiting;
+    /// The folder the copy was prepared in.
+    std::string Folder;
+    platform::PreparedCopy Copy;
+};
+
+bool Placement::WantsAhead() {
+    const std::lock_guard lock(m_aheadMutex);
+    return !m_dryRun && !m_aheadStopped && m_ahead.size() < AheadDepth;
+}
+
+void Placement::Announce(const ExifData& record, const std::string& resultDirectory) {
+    const std::lock_guard lock(m_aheadMutex);
+    if (m_dryRun || m_aheadStopped) {
+        return;
+    }
+    auto ahead = std::make_shared<AheadCopy>();
+    ahead->Record = record;
+    ahead->ResultDirectory = resultDirectory;
+    m_ahead.push_back(std::move(ahead));
+    if (m_aheadWorkers.empty()) {
+        for (int i = 0; i < AheadThreads; ++i) {
+            m_aheadWorkers.emplace_back([this] { RunAhead(); });
+        }
+    }
+    m_aheadChanged.notify_one();
+}
+
+void Placement::RunAhead() {
+    std::unique_lock lock(m_aheadMutex);
+    for (;;) {
+        std::shared_ptr<AheadCopy> next;
+        m_aheadChanged.wait(lock, [&] {
+            if (m_aheadStopped) {
+                return true;
+            }
+            for (const std::shared_ptr<AheadCopy>& ahead : m_ahead) {
+                if (ahead->State == AheadCopy::Stage::Waiting) {
+                    next = ahead;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (m_aheadStopped) {
+            return;
+        }
+        next->State = AheadCopy::Stage::Working;
+        lock.unlock();
+        PrepareAhead(*next);
+        lock.lock();
+        next->State = AheadCopy::Stage::Done;
+        m_aheadChanged.notify_all();
+    }
+}
+
+void Placement::PrepareAhead(AheadCopy& ahead) {
+    if (ahead.ResultDirectory.empty()) {
+        return;
+    }
+    // The destination as PlaceAndCopy computes it, from the options and special dates of now;
+    // PlaceAndCopy computes it again and drops the copy if it changed meanwhile.
+    const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+    const auto dates = m_specialDates ? m_specialDates->Snapshot()
+                                      : std::make_shared<const std::vector<Event>>();
+    ExifData record = ahead.Record;
+    const TargetPath target = BuildDestination(record, *dates, *options);
+    std::string folder;
+    if (!EnsureFolder(ahead.ResultDirectory, target.Folders, folder, nullptr)) {
+        return;  // PlaceAndCopy meets the failure again and reports it
+    }
+    ahead.Copy = platform::PrepareCopy(record.FileName, folder, platform::CopyOptions{});
+    ahead.Folder = std::move(folder);
+}
+
+std::shared_ptr<Placement::AheadCopy> Placement::TakeAhead(const std::string& source) {
+    std::unique_lock lock(m_aheadMutex);
+    if (m_ahead.empty() || m_ahead.front()->Record.FileName != source) {
+        return nullptr;
+    }
+    std::shared_ptr<AheadCopy> ahead = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    if (ahead->State == AheadCopy::Stage::Waiting) {
+        return nullptr;  // no worker will see it now: copied here, as usual
+    }
+    m_aheadChanged.wait(lock, [&] { return ahead->State == AheadCopy::Stage::Done; });
+    return ahead;
+}
+
+bool Placement::StopAhead() {
+    std::vector<std::thread> workers;
+    std::deque<std::shared_ptr<AheadCopy>> dropped;
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_aheadStopped = true;
+        workers.swap(m_aheadWorkers);
+        dropped.swap(m_ahead);
+        m_aheadChanged.notify_all();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    // Dropping the records drops their copies: unnamed files vanish, named ones are removed.
+    return !dropped.empty();
+}
 
 TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
                             const SettingsValues& options) {
@@ -145,6 +267,9 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
     const auto dates = m_specialDates ? m_specialDates->Snapshot()
                                       : std::make_shared<const std::vector<Event>>();
+    // The copy made ahead for this record, if any; the destination is computed again all the
+    // same, as options may have changed since.
+    std::shared_ptr<AheadCopy> ahead = TakeAhead(record.FileName);
     const TargetPath target = BuildDestination(record, *dates, *options);
     PlacementResult result;
     if (resultDirectory.empty()) {
@@ -159,8 +284,13 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
         result.Destination = platform::JoinPath(folder, target.FileName);
         return result;
     }
+    platform::PreparedCopy prepared;
+    if (ahead && ahead->Folder == folder && ahead->Copy.IsReady()) {
+        prepared = std::move(ahead->Copy);
+    }
+    ahead.reset();  // a copy made for another folder vanishes here
     return CopyWithCollisions(record, *options, *known, folder,
-                              platform::JoinPath(folder, target.FileName), {});
+                              platform::JoinPath(folder, target.FileName), std::move(prepared));
 }
 
 std::optional<Placement::KnownFolder> Placement::EnsureFolder(
@@ -406,7 +536,19 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
 
 platform::PreparedCopy Placement::PrepareMain(const std::string& source,
                                              const std::string& folder, std::string* error) {
-    return platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
+    platform::PreparedCopy prepared =
+        platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
+    // Copies made ahead may be what fills the disk: they are given up, and the look-ahead
+    // with them, before the copy is tried once more, so that a file fails only where it
+    // would without them.
+    if (!prepared.IsReady() &&
+        (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) && StopAhead()) {
+        if (error) {
+            error->clear();
+        }
+        prepared = platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
+    }
+    return prepared;
 }
 
 void Placement::DeleteOriginal(const std::string& source, const std::string& written,

@@ -2,7 +2,11 @@
 
 // Where each distinct file of a job goes below the result directory, and its safe copy there.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +96,17 @@ public:
     /// changed since it was copied.
     PlacementResult PlaceAndCopy(ExifData record, const std::string& resultDirectory);
 
+    /// True when Announce would take another record: never in a dry run, nor once a copy has
+    /// failed (a full disk is then not made fuller by copies made ahead).
+    bool WantsAhead();
+    /// Announces the record to be placed after those announced before (in the order of the
+    /// PlaceAndCopy calls to come), so that worker threads create its folders and copy its file
+    /// ahead. PlaceAndCopy uses that copy only when the record's folder is still the one it was
+    /// prepared for; otherwise the copy is dropped, leaving no file, and the record is copied
+    /// as if nothing had been announced. A record placed out of the announced order is copied
+    /// as usual.
+    void Announce(const ExifData& record, const std::string& resultDirectory);
+
 private:
     /// A destination folder known to exist in this job.
     struct KnownFolder {
@@ -105,6 +120,16 @@ private:
     /// Copies the record to `target` in `folderPath`, or under the first name after it free for
     /// the file and its companion. `prepared`, when ready, is a copy of the record's file in
     /// that folder, made ahead.
+    struct AheadCopy;
+    /// The worker threads' loop: prepares the first announced record not yet taken up.
+    void RunAhead();
+    void PrepareAhead(AheadCopy& ahead);
+    /// The announced record at the front, if it is `source`, once its preparation is over;
+    /// nothing when it is not, or when no worker has taken it up yet (it is then dropped).
+    std::shared_ptr<AheadCopy> TakeAhead(const std::string& source);
+    /// Stops the look-ahead for good, dropping every copy made ahead. False when it held none.
+    bool StopAhead();
+
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
                                        const KnownFolder& folder, const std::string& folderPath,
                                        std::string target, platform::PreparedCopy prepared);
@@ -141,6 +166,13 @@ private:
     /// For each first-choice destination, the names of its chain found taken in this job, in
     /// chain order.
     std::unordered_map<std::string, std::vector<TakenName>> m_chains;
+
+    /// Announced records, in order, and the workers preparing them.
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadChanged;
+    std::deque<std::shared_ptr<AheadCopy>> m_ahead;
+    bool m_aheadStopped = false;
+    std::vector<std::thread> m_aheadWorkers;
 
     /// Sources waiting for their copies to be flushed before they are deleted.
     DeletionQueue m_deletions;

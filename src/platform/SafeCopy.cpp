@@ -186,7 +186,8 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     PreparedCopy prepared;
     ReadOnlyFile in(source);
     if (!in.IsOpen()) {
-        Fail(error, source, errno ? errno : EINVAL);
+        prepared.m_error = errno ? errno : EINVAL;
+        Fail(error, source, prepared.m_error);
         return prepared;
     }
     const struct stat& sourceStat = in.Status();
@@ -200,6 +201,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     if (out.Get() < 0) {
         dir.Reset(OpenPath(folderPath, O_RDONLY | O_DIRECTORY));
         if (dir.Get() < 0) {
+            prepared.m_error = errno;
             Fail(error, label, errno);
             return prepared;
         }
@@ -212,6 +214,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
             }
         }
         if (out.Get() < 0) {
+            prepared.m_error = errno;
             Fail(error, label, errno);
             return prepared;
         }
@@ -223,6 +226,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
                      static_cast<std::uint64_t>(sourceStat.st_size), &reason) ||
         ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 ||
         ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
+        prepared.m_error = errno ? errno : EIO;
         if (reason.empty()) {
             reason = ErrorText(errno);
         }
@@ -249,6 +253,7 @@ PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
     if (this != &other) {
         Drop();
         m_file = std::exchange(other.m_file, -1);
+        m_error = std::exchange(other.m_error, 0);
         m_folderFd = std::exchange(other.m_folderFd, -1);
         m_folder = std::move(other.m_folder);
         m_temporary = std::move(other.m_temporary);

@@ -63,6 +63,8 @@ public:
 
     /// True while it holds a copy that can still be published.
     bool IsReady() const { return m_file >= 0; }
+    /// Why the preparation failed, as an errno value (ENOSPC for a full disk); 0 when it did not.
+    int ErrorCode() const { return m_error; }
     /// The folder it was prepared in, as given to PrepareCopy.
     const std::string& Folder() const { return m_folder; }
     /// The source as it was opened and copied.
@@ -82,6 +84,7 @@ private:
     void Drop();
 
     int m_file = -1;
+    int m_error = 0;
     /// The folder, opened when a call needs it (named temporaries, long paths, flushes).
     int m_folderFd = -1;
     std::string m_folder;
