@@ -1,5 +1,8 @@
 #include "engine/Placement.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -207,7 +210,7 @@ void Placement::PrepareAhead(AheadCopy& ahead) {
     ExifData record = ahead.Record;
     const TargetPath target = BuildDestination(record, *dates, *options);
     std::string folder;
-    if (!EnsureFolder(ahead.ResultDirectory, target.Folders, folder, nullptr)) {
+    if (!EnsureFolder(ahead.ResultDirectory, target.Folders, folder, nullptr, true)) {
         return;  // PlaceAndCopy meets the failure again and reports it
     }
     ahead.Copy = platform::PrepareCopy(record.FileName, folder, platform::CopyOptions{});
@@ -241,8 +244,27 @@ bool Placement::StopAhead() {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    const bool held = !dropped.empty();
     // Dropping the records drops their copies: unnamed files vanish, named ones are removed.
-    return !dropped.empty();
+    dropped.clear();
+    // Folders made ahead for records that went elsewhere (an option changed) or were never
+    // placed (the job stopped) are removed when empty, deepest first, as a job without the
+    // look-ahead would not have made them.
+    const std::lock_guard lock(m_foldersMutex);
+    std::vector<std::string> unused;
+    for (const auto& [path, known] : m_folders) {
+        if (known.Ahead) {
+            unused.push_back(path);
+        }
+    }
+    std::sort(unused.begin(), unused.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& path : unused) {
+        if (::rmdir(path.c_str()) == 0) {
+            m_folders.erase(path);
+        }
+    }
+    return held;
 }
 
 TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
@@ -295,7 +317,7 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
 
 std::optional<Placement::KnownFolder> Placement::EnsureFolder(
     const std::string& resultDirectory, const std::vector<std::string>& components,
-    std::string& folder, std::string* error) {
+    std::string& folder, std::string* error, bool ahead) {
     // The folder and its parents up to the result directory, the result directory first.
     std::vector<std::string> paths{resultDirectory};
     for (const std::string& component : components) {
@@ -325,6 +347,7 @@ std::optional<Placement::KnownFolder> Placement::EnsureFolder(
         const int made = platform::CreateFolder(paths[i]);
         if (made == 0) {
             state.Created = true;
+            state.Ahead = ahead;
         } else if (made == EEXIST) {
             struct stat st {};
             if (!platform::StatPath(paths[i], st)) {
@@ -345,6 +368,14 @@ std::optional<Placement::KnownFolder> Placement::EnsureFolder(
             return fail(made);
         }
         m_folders[paths[i]] = state;
+    }
+    if (!ahead) {
+        // The folders the job places into are its own now, whoever made them.
+        for (const std::string& path : paths) {
+            if (const auto known = m_folders.find(path); known != m_folders.end()) {
+                known->second.Ahead = false;
+            }
+        }
     }
     KnownFolder& leaf = m_folders.at(folder);
     // Only a folder that was there before can hold temporaries of an interrupted copy.

@@ -115,6 +115,8 @@ private:
         bool Created = false;
         /// Cleared of stale temporaries (or in no need of it).
         bool Swept = false;
+        /// Created by the look-ahead, and no record placed in it or below it yet.
+        bool Ahead = false;
     };
 
     /// Copies the record to `target` in `folderPath`, or under the first name after it free for
@@ -143,10 +145,12 @@ private:
     /// Makes sure that the folder `components` (joined below `resultDirectory`) exists, creating
     /// only what is missing below the deepest folder known to exist, and clears stale
     /// temporaries from it when it existed before. Sets `folder` to its path. Nothing (with
-    /// `error` set) when it cannot be created.
+    /// `error` set) when it cannot be created. `ahead`: asked by the look-ahead, whose folders
+    /// are removed again if no record is placed in them.
     std::optional<KnownFolder> EnsureFolder(const std::string& resultDirectory,
                                     const std::vector<std::string>& components,
-                                    std::string& folder, std::string* error);
+                                    std::string& folder, std::string* error,
+                                    bool ahead = false);
     bool NameInUse(const std::string& path) const;
 
     const Settings& m_settings;
