@@ -1,5 +1,8 @@
 #include "engine/Placement.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -121,17 +124,156 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
 
-Placement::~Placement() = default;
+Placement::~Placement() {
+    StopAhead();
+}
 
-PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
+namespace {
+
+// Records announced and not yet placed, at most.
+constexpr std::size_t AheadDepth = 8;
+// Threads copying ahead: with the job's thread publishing, both cores of a small machine copy.
+constexpr int AheadThreads = 2;
+
+}  // namespace
+
+struct Placement::AheadCopy {
+    enum class Stage { Waiting, Working, Done };
+
+    ExifData Record;
+    std::string ResultDirectory;
+    Stage State = Stage::Waiting;
+    /// The folder the copy was prepared in.
+    std::string Folder;
+    platform::PreparedCopy Copy;
+};
+
+bool Placement::WantsAhead() {
+    const std::lock_guard lock(m_aheadMutex);
+    return !m_dryRun && !m_aheadStopped && m_ahead.size() < AheadDepth;
+}
+
+void Placement::Announce(const ExifData& record, const std::string& resultDirectory) {
+    const std::lock_guard lock(m_aheadMutex);
+    if (m_dryRun || m_aheadStopped) {
+        return;
+    }
+    auto ahead = std::make_shared<AheadCopy>();
+    ahead->Record = record;
+    ahead->ResultDirectory = resultDirectory;
+    m_ahead.push_back(std::move(ahead));
+    if (m_aheadWorkers.empty()) {
+        for (int i = 0; i < AheadThreads; ++i) {
+            m_aheadWorkers.emplace_back([this] { RunAhead(); });
+        }
+    }
+    m_aheadChanged.notify_one();
+}
+
+void Placement::RunAhead() {
+    std::unique_lock lock(m_aheadMutex);
+    for (;;) {
+        std::shared_ptr<AheadCopy> next;
+        m_aheadChanged.wait(lock, [&] {
+            if (m_aheadStopped) {
+                return true;
+            }
+            for (const std::shared_ptr<AheadCopy>& ahead : m_ahead) {
+                if (ahead->State == AheadCopy::Stage::Waiting) {
+                    next = ahead;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (m_aheadStopped) {
+            return;
+        }
+        next->State = AheadCopy::Stage::Working;
+        lock.unlock();
+        PrepareAhead(*next);
+        lock.lock();
+        next->State = AheadCopy::Stage::Done;
+        m_aheadChanged.notify_all();
+    }
+}
+
+void Placement::PrepareAhead(AheadCopy& ahead) {
+    if (ahead.ResultDirectory.empty()) {
+        return;
+    }
+    // The destination as PlaceAndCopy computes it, from the options and special dates of now;
+    // PlaceAndCopy computes it again and drops the copy if it changed meanwhile.
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
     const auto dates = m_specialDates ? m_specialDates->Snapshot()
                                       : std::make_shared<const std::vector<Event>>();
-    TargetPath target = BuildTargetPath(record, *dates, *options);
-    if (options->RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
+    ExifData record = ahead.Record;
+    const TargetPath target = BuildDestination(record, *dates, *options);
+    std::string folder;
+    if (!EnsureFolder(ahead.ResultDirectory, target.Folders, folder, nullptr, true)) {
+        return;  // PlaceAndCopy meets the failure again and reports it
+    }
+    ahead.Copy = platform::PrepareCopy(record.FileName, folder, platform::CopyOptions{});
+    ahead.Folder = std::move(folder);
+}
+
+std::shared_ptr<Placement::AheadCopy> Placement::TakeAhead(const std::string& source) {
+    std::unique_lock lock(m_aheadMutex);
+    if (m_ahead.empty() || m_ahead.front()->Record.FileName != source) {
+        return nullptr;
+    }
+    std::shared_ptr<AheadCopy> ahead = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    if (ahead->State == AheadCopy::Stage::Waiting) {
+        return nullptr;  // no worker will see it now: copied here, as usual
+    }
+    m_aheadChanged.wait(lock, [&] { return ahead->State == AheadCopy::Stage::Done; });
+    return ahead;
+}
+
+bool Placement::StopAhead() {
+    std::vector<std::thread> workers;
+    std::deque<std::shared_ptr<AheadCopy>> dropped;
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_aheadStopped = true;
+        workers.swap(m_aheadWorkers);
+        dropped.swap(m_ahead);
+        m_aheadChanged.notify_all();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    const bool held = !dropped.empty();
+    // Dropping the records drops their copies: unnamed files vanish, named ones are removed.
+    dropped.clear();
+    // Folders made ahead for records that went elsewhere (an option changed) or were never
+    // placed (the job stopped) are removed when empty, deepest first, as a job without the
+    // look-ahead would not have made them.
+    const std::lock_guard lock(m_foldersMutex);
+    std::vector<std::string> unused;
+    for (const auto& [path, known] : m_folders) {
+        if (known.Ahead) {
+            unused.push_back(path);
+        }
+    }
+    std::sort(unused.begin(), unused.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& path : unused) {
+        if (::rmdir(path.c_str()) == 0) {
+            m_folders.erase(path);
+        }
+    }
+    return held;
+}
+
+TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
+                            const SettingsValues& options) {
+    TargetPath target = BuildTargetPath(record, specialDates, options);
+    if (options.RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
         // The new name may hold separators of its own; they make folders, never climb.
         std::vector<std::string> renamed;
-        AppendComponents(BuildNewFileName(*options, target.FileName, record.Year, record.Month,
+        AppendComponents(BuildNewFileName(options, target.FileName, record.Year, record.Month,
                                           record.Day),
                          renamed);
         if (!renamed.empty()) {
@@ -140,6 +282,17 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
             target.Folders.insert(target.Folders.end(), renamed.begin(), renamed.end());
         }
     }
+    return target;
+}
+
+PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
+    const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+    const auto dates = m_specialDates ? m_specialDates->Snapshot()
+                                      : std::make_shared<const std::vector<Event>>();
+    // The copy made ahead for this record, if any; the destination is computed again all the
+    // same, as options may have changed since.
+    std::shared_ptr<AheadCopy> ahead = TakeAhead(record.FileName);
+    const TargetPath target = BuildDestination(record, *dates, *options);
     PlacementResult result;
     if (resultDirectory.empty()) {
         result.Destination = target.Relative();
@@ -147,17 +300,24 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
         return result;
     }
     std::string folder;
-    const KnownFolder* known = EnsureFolder(resultDirectory, target.Folders, folder, &result.Error);
-    if (known == nullptr) {
+    const std::optional<KnownFolder> known =
+        EnsureFolder(resultDirectory, target.Folders, folder, &result.Error);
+    if (!known) {
         result.Destination = platform::JoinPath(folder, target.FileName);
         return result;
     }
-    return CopyWithCollisions(record, *options, *known, platform::JoinPath(folder, target.FileName));
+    platform::PreparedCopy prepared;
+    if (ahead && ahead->Folder == folder && ahead->Copy.IsReady()) {
+        prepared = std::move(ahead->Copy);
+    }
+    ahead.reset();  // a copy made for another folder vanishes here
+    return CopyWithCollisions(record, *options, *known, folder,
+                              platform::JoinPath(folder, target.FileName), std::move(prepared));
 }
 
-const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultDirectory,
-                                                      const std::vector<std::string>& components,
-                                                      std::string& folder, std::string* error) {
+std::optional<Placement::KnownFolder> Placement::EnsureFolder(
+    const std::string& resultDirectory, const std::vector<std::string>& components,
+    std::string& folder, std::string* error, bool ahead) {
     // The folder and its parents up to the result directory, the result directory first.
     std::vector<std::string> paths{resultDirectory};
     for (const std::string& component : components) {
@@ -165,18 +325,20 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
     }
     folder = paths.back();
     if (m_dryRun) {
-        static const KnownFolder planned;
-        return &planned;
+        return KnownFolder{};
     }
+    // The look-ahead makes folders too: the set of known folders, and the making of missing
+    // ones, belong to one thread at a time, so that whoever creates a folder knows it did.
+    const std::lock_guard lock(m_foldersMutex);
     std::size_t next = paths.size();  // the first folder not known to exist
     while (next > 0 && !m_folders.contains(paths[next - 1])) {
         --next;
     }
-    auto fail = [&](int code) -> const KnownFolder* {
+    auto fail = [&](int code) -> std::optional<KnownFolder> {
         if (error) {
             *error = folder + ": " + platform::ErrorText(code);
         }
-        return nullptr;
+        return std::nullopt;
     };
     // Each missing folder is made inside its parent, known to exist by then: one call per
     // folder, and whether it was created here or found is known without looking again.
@@ -185,6 +347,7 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
         const int made = platform::CreateFolder(paths[i]);
         if (made == 0) {
             state.Created = true;
+            state.Ahead = ahead;
         } else if (made == EEXIST) {
             struct stat st {};
             if (!platform::StatPath(paths[i], st)) {
@@ -196,7 +359,7 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
         } else if (made == ENOENT) {
             // Parents of the result directory are missing, or a folder vanished meanwhile.
             if (!platform::CreateDirectories(folder, error)) {
-                return nullptr;
+                return std::nullopt;
             }
             // Some of it may have been there: it is treated as found, not created.
             m_folders[folder] = KnownFolder{};
@@ -206,13 +369,21 @@ const Placement::KnownFolder* Placement::EnsureFolder(const std::string& resultD
         }
         m_folders[paths[i]] = state;
     }
+    if (!ahead) {
+        // The folders the job places into are its own now, whoever made them.
+        for (const std::string& path : paths) {
+            if (const auto known = m_folders.find(path); known != m_folders.end()) {
+                known->second.Ahead = false;
+            }
+        }
+    }
     KnownFolder& leaf = m_folders.at(folder);
     // Only a folder that was there before can hold temporaries of an interrupted copy.
     if (!leaf.Created && !leaf.Swept) {
         platform::RemoveStaleTemporaries(folder);
         leaf.Swept = true;
     }
-    return &leaf;
+    return leaf;
 }
 
 bool Placement::NameInUse(const std::string& path) const {
@@ -221,7 +392,9 @@ bool Placement::NameInUse(const std::string& path) const {
 
 PlacementResult Placement::CopyWithCollisions(const ExifData& record,
                                               const SettingsValues& options,
-                                              const KnownFolder& folder, std::string target) {
+                                              const KnownFolder& folder,
+                                              const std::string& folderPath, std::string target,
+                                              platform::PreparedCopy prepared) {
     const bool hasCompanion = !record.ThumbFileName.empty();
     // The identities of the source and its companion are looked up only when a taken name
     // needs them; a copy reports the identity it read.
@@ -340,9 +513,19 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
             return result;
         }
 
+        // The copy is made once; a name found taken when it is published costs another name,
+        // not another copy.
+        if (!prepared.IsReady()) {
+            prepared = PrepareMain(record.FileName, folderPath, &result.Error);
+            if (!prepared.IsReady()) {
+                result.Kind = PlacementKind::Failed;
+                return result;
+            }
+        }
         platform::FileIdentity copied;
         const platform::CopyStatus status =
-            platform::CopyNoReplace(record.FileName, target, copyOptions, &result.Error, &copied);
+            platform::Publish(prepared, std::string(platform::FileNamePart(target)), copyOptions,
+                              &result.Error, &copied);
         if (status == platform::CopyStatus::NameTaken) {
             continue;  // something took the name meanwhile: look at it again
         }
@@ -380,6 +563,23 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     result.Kind = PlacementKind::Failed;
     result.Error = target + ": no free name";
     return result;
+}
+
+platform::PreparedCopy Placement::PrepareMain(const std::string& source,
+                                             const std::string& folder, std::string* error) {
+    platform::PreparedCopy prepared =
+        platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
+    // Copies made ahead may be what fills the disk: they are given up, and the look-ahead
+    // with them, before the copy is tried once more, so that a file fails only where it
+    // would without them.
+    if (!prepared.IsReady() &&
+        (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) && StopAhead()) {
+        if (error) {
+            error->clear();
+        }
+        prepared = platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
+    }
+    return prepared;
 }
 
 void Placement::DeleteOriginal(const std::string& source, const std::string& written,

@@ -2,7 +2,13 @@
 
 // Where each distinct file of a job goes below the result directory, and its safe copy there.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +57,11 @@ struct TargetPath {
 TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
                            const SettingsValues& options);
 
+/// BuildTargetPath, with the record's name replaced by the rename expression when that option
+/// is on and the record has a full date (separators in the new name make further folders).
+TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
+                            const SettingsValues& options);
+
 struct PlacementResult {
     PlacementKind Kind = PlacementKind::Failed;
     /// The destination path (for Failed, the one attempted).
@@ -85,6 +96,17 @@ public:
     /// changed since it was copied.
     PlacementResult PlaceAndCopy(ExifData record, const std::string& resultDirectory);
 
+    /// True when Announce would take another record: never in a dry run, nor once a copy has
+    /// failed (a full disk is then not made fuller by copies made ahead).
+    bool WantsAhead();
+    /// Announces the record to be placed after those announced before (in the order of the
+    /// PlaceAndCopy calls to come), so that worker threads create its folders and copy its file
+    /// ahead. PlaceAndCopy uses that copy only when the record's folder is still the one it was
+    /// prepared for; otherwise the copy is dropped, leaving no file, and the record is copied
+    /// as if nothing had been announced. A record placed out of the announced order is copied
+    /// as usual.
+    void Announce(const ExifData& record, const std::string& resultDirectory);
+
 private:
     /// A destination folder known to exist in this job.
     struct KnownFolder {
@@ -93,10 +115,29 @@ private:
         bool Created = false;
         /// Cleared of stale temporaries (or in no need of it).
         bool Swept = false;
+        /// Created by the look-ahead, and no record placed in it or below it yet.
+        bool Ahead = false;
     };
 
+    /// Copies the record to `target` in `folderPath`, or under the first name after it free for
+    /// the file and its companion. `prepared`, when ready, is a copy of the record's file in
+    /// that folder, made ahead.
+    struct AheadCopy;
+    /// The worker threads' loop: prepares the first announced record not yet taken up.
+    void RunAhead();
+    void PrepareAhead(AheadCopy& ahead);
+    /// The announced record at the front, if it is `source`, once its preparation is over;
+    /// nothing when it is not, or when no worker has taken it up yet (it is then dropped).
+    std::shared_ptr<AheadCopy> TakeAhead(const std::string& source);
+    /// Stops the look-ahead for good, dropping every copy made ahead. False when it held none.
+    bool StopAhead();
+
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
-                                       const KnownFolder& folder, std::string target);
+                                       const KnownFolder& folder, const std::string& folderPath,
+                                       std::string target, platform::PreparedCopy prepared);
+    /// PrepareCopy of a record's file for the main thread.
+    platform::PreparedCopy PrepareMain(const std::string& source, const std::string& folder,
+                                       std::string* error);
     /// When deletion is on, queues `source` for deletion once `written` is known to hold it
     /// (see FinishDeletions). `seen` is the source as it was copied.
     void DeleteOriginal(const std::string& source, const std::string& written,
@@ -104,10 +145,12 @@ private:
     /// Makes sure that the folder `components` (joined below `resultDirectory`) exists, creating
     /// only what is missing below the deepest folder known to exist, and clears stale
     /// temporaries from it when it existed before. Sets `folder` to its path. Nothing (with
-    /// `error` set) when it cannot be created.
-    const KnownFolder* EnsureFolder(const std::string& resultDirectory,
+    /// `error` set) when it cannot be created. `ahead`: asked by the look-ahead, whose folders
+    /// are removed again if no record is placed in them.
+    std::optional<KnownFolder> EnsureFolder(const std::string& resultDirectory,
                                     const std::vector<std::string>& components,
-                                    std::string& folder, std::string* error);
+                                    std::string& folder, std::string* error,
+                                    bool ahead = false);
     bool NameInUse(const std::string& path) const;
 
     const Settings& m_settings;
@@ -115,6 +158,7 @@ private:
     bool m_dryRun;
     /// Folders known to exist, so that each is created (and checked) once per job.
     std::unordered_map<std::string, KnownFolder> m_folders;
+    std::mutex m_foldersMutex;
     /// In a dry run, the names that earlier records would take.
     std::unordered_set<std::string> m_planned;
 
@@ -126,6 +170,13 @@ private:
     /// For each first-choice destination, the names of its chain found taken in this job, in
     /// chain order.
     std::unordered_map<std::string, std::vector<TakenName>> m_chains;
+
+    /// Announced records, in order, and the workers preparing them.
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadChanged;
+    std::deque<std::shared_ptr<AheadCopy>> m_ahead;
+    bool m_aheadStopped = false;
+    std::vector<std::thread> m_aheadWorkers;
 
     /// Sources waiting for their copies to be flushed before they are deleted.
     DeletionQueue m_deletions;

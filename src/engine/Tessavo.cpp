@@ -227,9 +227,19 @@ void Tessavo::Run() {
     Placement placement(m_settings, m_specialDates, m_dryRun);
     const auto total = static_cast<int>(distinct.size());
     int k = 0;
+    // The next records are announced, so that their copies are made ahead on other threads
+    // while this one publishes them in order.
+    auto ahead = distinct.begin();
     for (const std::size_t index : distinct) {
         if (StopNow()) {
             return;
+        }
+        if (ahead != distinct.end() && placement.WantsAhead()) {
+            const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
+            do {
+                placement.Announce(records[*ahead], resultDirectory);
+                ++ahead;
+            } while (ahead != distinct.end() && placement.WantsAhead());
         }
         PlaceAndCopy(placement, records[index]);
         m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);

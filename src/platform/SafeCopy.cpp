@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -179,38 +180,30 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
 }
 
-CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
-                         const CopyOptions& options, std::string* error, FileIdentity* copied) {
+PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
+                                const std::string& label, const CopyOptions& options,
+                                std::string* error) {
+    PreparedCopy prepared;
     ReadOnlyFile in(source);
     if (!in.IsOpen()) {
-        Fail(error, source, errno ? errno : EINVAL);
-        return CopyStatus::Failed;
+        prepared.m_error = errno ? errno : EINVAL;
+        Fail(error, source, prepared.m_error);
+        return prepared;
     }
     const struct stat& sourceStat = in.Status();
-    const std::string folder(FolderPart(destination));
-    const std::string name(FileNamePart(destination));
-    if (name.empty() || name == "." || name == "..") {
-        Fail(error, destination, EINVAL);
-        return CopyStatus::Failed;
-    }
+    prepared.m_folder = folder;
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
-    // The folder is opened only where its path cannot serve: named temporaries, a path too long
-    // for one call, the flush of its entry.
-    UniqueFd dir;
-    auto folderFd = [&] {
-        if (dir.Get() < 0) {
-            dir.Reset(OpenPath(folderPath, O_RDONLY | O_DIRECTORY));
-        }
-        return dir.Get();
-    };
 
     // An unnamed file disappears by itself when the copy fails or the process is killed.
-    std::string temporary;
     UniqueFd out(OpenPath(folderPath, O_TMPFILE | O_WRONLY, 0600));
+    std::string temporary;
+    UniqueFd dir;
     if (out.Get() < 0) {
-        if (folderFd() < 0) {
-            Fail(error, destination, errno);
-            return CopyStatus::Failed;
+        dir.Reset(OpenPath(folderPath, O_RDONLY | O_DIRECTORY));
+        if (dir.Get() < 0) {
+            prepared.m_error = errno;
+            Fail(error, label, errno);
+            return prepared;
         }
         for (int attempt = 0; attempt < 16 && out.Get() < 0; ++attempt) {
             temporary = RandomTemporaryName();
@@ -221,15 +214,11 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
             }
         }
         if (out.Get() < 0) {
-            Fail(error, destination, errno);
-            return CopyStatus::Failed;
+            prepared.m_error = errno;
+            Fail(error, label, errno);
+            return prepared;
         }
     }
-    auto discard = [&] {
-        if (!temporary.empty()) {
-            ::unlinkat(dir.Get(), temporary.c_str(), 0);
-        }
-    };
 
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     std::string reason;
@@ -237,54 +226,141 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
                      static_cast<std::uint64_t>(sourceStat.st_size), &reason) ||
         ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 ||
         ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
+        prepared.m_error = errno ? errno : EIO;
         if (reason.empty()) {
             reason = ErrorText(errno);
         }
-        discard();
-        if (error) {
-            *error = destination + ": " + reason;
+        if (!temporary.empty()) {
+            ::unlinkat(dir.Get(), temporary.c_str(), 0);
         }
+        if (error) {
+            *error = label + ": " + reason;
+        }
+        return prepared;
+    }
+    prepared.m_file = out.Release();
+    prepared.m_folderFd = dir.Release();
+    prepared.m_temporary = std::move(temporary);
+    prepared.m_source = FileIdentity{sourceStat.st_dev, sourceStat.st_ino,
+                                     static_cast<std::uint64_t>(sourceStat.st_size),
+                                     sourceStat.st_mtim};
+    return prepared;
+}
+
+PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept { *this = std::move(other); }
+
+PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        m_file = std::exchange(other.m_file, -1);
+        m_error = std::exchange(other.m_error, 0);
+        m_folderFd = std::exchange(other.m_folderFd, -1);
+        m_folder = std::move(other.m_folder);
+        m_temporary = std::move(other.m_temporary);
+        other.m_temporary.clear();
+        m_source = other.m_source;
+    }
+    return *this;
+}
+
+PreparedCopy::~PreparedCopy() { Drop(); }
+
+void PreparedCopy::Drop() {
+    if (!m_temporary.empty() && m_folderFd >= 0) {
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+    }
+    m_temporary.clear();
+    if (m_file >= 0) {
+        ::close(m_file);
+        m_file = -1;
+    }
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
+}
+
+PreparedCopy PrepareCopy(const std::string& source, const std::string& folder,
+                         const CopyOptions& options, std::string* error) {
+    return PreparedCopy::Make(source, folder, folder, options, error);
+}
+
+CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOptions& options,
+                   std::string* error, FileIdentity* copied) {
+    const std::string destination = platform::JoinPath(prepared.m_folder, name);
+    if (!prepared.IsReady() || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string::npos) {
+        Fail(error, destination, EINVAL);
         return CopyStatus::Failed;
     }
+    // The folder is opened only where its path cannot serve: named temporaries, a path too long
+    // for one call, the flush of its entry.
+    auto folderFd = [&] {
+        if (prepared.m_folderFd < 0) {
+            prepared.m_folderFd = OpenPath(prepared.m_folder.empty() ? std::string(".")
+                                                                      : prepared.m_folder,
+                                           O_RDONLY | O_DIRECTORY);
+        }
+        return prepared.m_folderFd;
+    };
 
     // The name is looked at only now, by the no-replace link itself: a name taken before the
     // copy or during it is found the same way, and nothing is replaced.
     int published = 0;
-    if (temporary.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(out.Get());
+    if (prepared.m_temporary.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(prepared.m_file);
         auto link = [&](int at, const char* path) {
             return ::linkat(AT_FDCWD, self.c_str(), at, path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         };
         published = link(AT_FDCWD, destination.c_str());
         if (published == ENAMETOOLONG) {
-            published = folderFd() < 0 ? errno : link(dir.Get(), name.c_str());
+            published = folderFd() < 0 ? errno : link(folderFd(), name.c_str());
         }
         if (published == ENOENT && folderFd() >= 0) {
             // No /proc: the privileged form still works for root.
-            published = ::linkat(out.Get(), "", dir.Get(), name.c_str(), AT_EMPTY_PATH) == 0
-                            ? 0
-                            : errno;
+            published =
+                ::linkat(prepared.m_file, "", folderFd(), name.c_str(), AT_EMPTY_PATH) == 0
+                    ? 0
+                    : errno;
         }
     } else {
-        published = PublishNamed(dir.Get(), temporary, name);
+        published = PublishNamed(prepared.m_folderFd, prepared.m_temporary, name);
+    }
+    if (published == EEXIST) {
+        return CopyStatus::NameTaken;
     }
     if (published != 0) {
-        discard();
-        if (published == EEXIST) {
-            return CopyStatus::NameTaken;
-        }
         Fail(error, destination, published);
         return CopyStatus::Failed;
     }
-    if (options.FlushToDisk && (folderFd() < 0 || ::fsync(dir.Get()) != 0)) {
-        Fail(error, destination, errno);
+    // The copy has its name now: nothing is left to discard.
+    prepared.m_temporary.clear();
+    if (copied) {
+        *copied = prepared.m_source;
+    }
+    const bool flushed = !options.FlushToDisk || (folderFd() >= 0 && ::fsync(folderFd()) == 0);
+    const int flushError = errno;
+    prepared.Drop();
+    if (!flushed) {
+        Fail(error, destination, flushError);
         return CopyStatus::Failed;  // the file is in place, but not known to be on disk
     }
-    if (copied) {
-        *copied = FileIdentity{sourceStat.st_dev, sourceStat.st_ino,
-                               static_cast<std::uint64_t>(sourceStat.st_size), sourceStat.st_mtim};
-    }
     return CopyStatus::Copied;
+}
+
+CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
+                         const CopyOptions& options, std::string* error, FileIdentity* copied) {
+    const std::string name(FileNamePart(destination));
+    if (name.empty() || name == "." || name == "..") {
+        Fail(error, destination, EINVAL);
+        return CopyStatus::Failed;
+    }
+    PreparedCopy prepared = PreparedCopy::Make(source, std::string(FolderPart(destination)),
+                                               destination, options, error);
+    if (!prepared.IsReady()) {
+        return CopyStatus::Failed;
+    }
+    return Publish(prepared, name, options, error, copied);
 }
 
 void RemoveStaleTemporaries(const std::string& folder, time_t now) {

@@ -48,16 +48,73 @@ struct CopyOptions {
     bool FlushToDisk = false;
 };
 
-/// Copies the regular file `source` to `destination`, whose folder must exist. The content is
-/// written to a file without a name (or a hidden temporary name where the file system cannot
-/// create unnamed files) in the destination folder, using the kernel's fast paths (a reflink
-/// where the file system shares blocks, else copy_file_range), given the source's modification
-/// time and permission bits, and only then given the destination name, atomically and without
-/// replacing anything that has the name by then. A failed or interrupted copy therefore never
-/// leaves a file under the destination name. The name is looked at only when the copy is
-/// complete (NameTaken then costs a whole copy): a caller that expects it may be taken checks
-/// first. The source is copied up to the size it had when opened. On success `copied` (when
-/// given) receives the identity of the source as it was opened.
+/// A complete copy of a source file that has no name yet: an unnamed file (or a hidden
+/// temporary name where the file system cannot create unnamed files) in its destination folder,
+/// holding the source's content, modification time and permission bits. Move-only. Dropping it
+/// leaves nothing behind: an unnamed file vanishes when closed, a hidden temporary is removed.
+class PreparedCopy {
+public:
+    PreparedCopy() = default;
+    PreparedCopy(PreparedCopy&& other) noexcept;
+    PreparedCopy& operator=(PreparedCopy&& other) noexcept;
+    PreparedCopy(const PreparedCopy&) = delete;
+    PreparedCopy& operator=(const PreparedCopy&) = delete;
+    ~PreparedCopy();
+
+    /// True while it holds a copy that can still be published.
+    bool IsReady() const { return m_file >= 0; }
+    /// Why the preparation failed, as an errno value (ENOSPC for a full disk); 0 when it did not.
+    int ErrorCode() const { return m_error; }
+    /// The folder it was prepared in, as given to PrepareCopy.
+    const std::string& Folder() const { return m_folder; }
+    /// The source as it was opened and copied.
+    const FileIdentity& Source() const { return m_source; }
+
+private:
+    friend PreparedCopy PrepareCopy(const std::string&, const std::string&, const CopyOptions&,
+                                    std::string*);
+    friend CopyStatus CopyNoReplace(const std::string&, const std::string&, const CopyOptions&,
+                                    std::string*, FileIdentity*);
+    friend CopyStatus Publish(PreparedCopy&, const std::string&, const CopyOptions&,
+                              std::string*, FileIdentity*);
+    /// PrepareCopy, with failures other than the source's own reported against `label`.
+    static PreparedCopy Make(const std::string& source, const std::string& folder,
+                             const std::string& label, const CopyOptions& options,
+                             std::string* error);
+    void Drop();
+
+    int m_file = -1;
+    int m_error = 0;
+    /// The folder, opened when a call needs it (named temporaries, long paths, flushes).
+    int m_folderFd = -1;
+    std::string m_folder;
+    /// The hidden temporary name; empty for an unnamed file.
+    std::string m_temporary;
+    FileIdentity m_source;
+};
+
+/// Copies the regular file `source` into a file without a name in the existing `folder` (see
+/// PreparedCopy), using the kernel's fast paths (a reflink where the file system shares blocks,
+/// else copy_file_range), up to the size the source had when opened. When the options ask for
+/// it the content is flushed to disk. On failure the result is not ready, nothing is left in
+/// the folder and `error` (when given) says why.
+PreparedCopy PrepareCopy(const std::string& source, const std::string& folder,
+                         const CopyOptions& options, std::string* error = nullptr);
+
+/// Gives the prepared copy the name `name` in its folder, atomically and without replacing
+/// anything that has that name. Copied: the copy is in place and `prepared` is spent; `copied`
+/// (when given) receives the identity of the source as it was copied. NameTaken: nothing
+/// changed, and `prepared` stays ready for another name. Failed: `error` says why; `prepared`
+/// stays ready unless the copy was linked but its flush failed.
+CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOptions& options,
+                   std::string* error = nullptr, FileIdentity* copied = nullptr);
+
+/// Copies the regular file `source` to `destination`, whose folder must exist: PrepareCopy in
+/// the destination's folder, then Publish under its name. A failed or interrupted copy
+/// therefore never leaves a file under the destination name. The name is looked at only when
+/// the copy is complete (NameTaken then costs a whole copy): a caller that expects it may be
+/// taken checks first, or prepares once and publishes under successive names. On success
+/// `copied` (when given) receives the identity of the source as it was opened.
 CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
                          const CopyOptions& options, std::string* error = nullptr,
                          FileIdentity* copied = nullptr);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -279,6 +280,86 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
         EXPECT_EQ(placed.Destination, Path(destination));
         EXPECT_EQ(Read(placed.Destination), date + tail);
     }
+}
+
+TEST_F(PlacementTest, CopiesMadeAheadLandWhereTheyWouldWithoutThem) {
+    // Files and folders below `folder`, hidden ones included.
+    auto tree = [](const std::string& folder) {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            entries.push_back(entry.path().string().substr(folder.size() + 1));
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    struct Case {
+        const char* name;
+        const char* year;
+        // The levels changed after the records were announced, before they are placed.
+        bool changed;
+    };
+    const Case cases[] = {
+        {"options kept", "2012", false},
+        {"levels changed meanwhile", "2013", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure([&](SettingsValues& v) {
+            v.Levels = {"$YYYY"};
+            if (c.changed) {
+                v.Levels.push_back("$MM");
+            }
+        });
+        const std::string date = HeadWithDate(64, 0, std::string(c.year) + ":08:04 10:00:00");
+        const std::string year = c.year;
+        struct Step {
+            std::string source, tail, destination;
+            PlacementKind kind;
+        };
+        const Step steps[] = {
+            {"p/IMG.JPG", "a", "IMG.JPG", PlacementKind::Copied},
+            {"q/IMG.JPG", "b", "IMG_1.JPG", PlacementKind::Copied},
+            // Its first choice was given to a numbered file: the copy goes to the next name.
+            {"r/IMG_1.JPG", "c", "IMG_2.JPG", PlacementKind::Copied},
+            {"s/IMG_1.JPG", "b", "IMG_1.JPG", PlacementKind::AlreadyThere},
+            {"t/IMG_2.JPG", "d", "IMG_3.JPG", PlacementKind::Copied},
+        };
+        std::vector<ExifData> records;
+        for (const Step& step : steps) {
+            records.push_back(Record("in/" + year + "/" + step.source, date + step.tail));
+        }
+        {
+            Placement placement(m_settings, nullptr, false);
+            for (const ExifData& record : records) {
+                ASSERT_TRUE(placement.WantsAhead());
+                placement.Announce(record, Path("result"));
+            }
+            if (c.changed) {
+                Configure([](SettingsValues& v) { v.Levels = {"$YYYY"}; });
+            }
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                SCOPED_TRACE(steps[i].source);
+                const PlacementResult placed = placement.PlaceAndCopy(records[i], Path("result"));
+                EXPECT_EQ(placed.Kind, steps[i].kind);
+                EXPECT_EQ(placed.Destination, Path("result/" + year + "/" + steps[i].destination));
+                EXPECT_EQ(Read(placed.Destination), date + steps[i].tail);
+            }
+        }
+        // Nothing else: no copy made ahead, and no folder made for the month it no longer uses.
+        EXPECT_EQ(tree(Path("result/" + year)),
+                  (std::vector<std::string>{"IMG.JPG", "IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
+    }
+
+    // A job that stops with records announced and unplaced leaves nothing of them behind.
+    const ExifData late = Record("in/late.JPG", HeadWithDate(64, 0, "2014:08:04 10:00:00"));
+    {
+        Placement placement(m_settings, nullptr, false);
+        placement.Announce(late, Path("result"));
+    }
+    EXPECT_FALSE(platform::Exists(Path("result/2014")));
+    // A dry run copies nothing ahead.
+    Placement dryRun(m_settings, nullptr, true);
+    EXPECT_FALSE(dryRun.WantsAhead());
 }
 
 TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {

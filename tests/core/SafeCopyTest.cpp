@@ -121,6 +121,51 @@ TEST_F(SafeCopyTest, NeverReplacesAndLeavesNothingBehindOnFailure) {
     EXPECT_EQ(Entries(Path("dst")), (std::vector<std::string>{"a.jpg", "link.jpg"}));
 }
 
+TEST_F(SafeCopyTest, APreparedCopyOutlivesATakenNameAndADroppedOneLeavesNothing) {
+    const std::string content(200 * 1024 + 3, 'p');
+    const std::string source = Write("src/IMG_0001.JPG", content);
+    SetTimes(source, 1000000000, 1336160959);
+    Write("dst/IMG_0001.JPG", "old");
+    Write("dst/IMG_0002.JPG", "older");
+
+    std::string error;
+    platform::PreparedCopy prepared = platform::PrepareCopy(source, Path("dst"), {}, &error);
+    ASSERT_TRUE(prepared.IsReady()) << error;
+    EXPECT_TRUE(prepared.Source().Unchanged(*platform::IdentityOf(source)));
+    // Taken names leave the copy ready for the next; nothing is replaced.
+    EXPECT_EQ(platform::Publish(prepared, "IMG_0001.JPG", {}, &error), CopyStatus::NameTaken);
+    EXPECT_EQ(platform::Publish(prepared, "IMG_0002.JPG", {}, &error), CopyStatus::NameTaken);
+    ASSERT_TRUE(prepared.IsReady());
+    platform::FileIdentity copied;
+    ASSERT_EQ(platform::Publish(prepared, "IMG_0003.JPG", {.FlushToDisk = true}, &error, &copied),
+              CopyStatus::Copied)
+        << error;
+    EXPECT_FALSE(prepared.IsReady());
+    EXPECT_TRUE(copied.Unchanged(*platform::IdentityOf(source)));
+    EXPECT_EQ(Read(Path("dst/IMG_0001.JPG")), "old");
+    EXPECT_EQ(Read(Path("dst/IMG_0002.JPG")), "older");
+    EXPECT_EQ(Read(Path("dst/IMG_0003.JPG")), content);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("dst/IMG_0003.JPG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1336160959);
+
+    // A copy prepared, moved and dropped unpublished leaves no file, hidden or not.
+    {
+        platform::PreparedCopy dropped = platform::PrepareCopy(source, Path("dst"), {});
+        ASSERT_TRUE(dropped.IsReady());
+        platform::PreparedCopy moved = std::move(dropped);
+        EXPECT_FALSE(dropped.IsReady());
+        EXPECT_TRUE(moved.IsReady());
+    }
+    EXPECT_EQ(Entries(Path("dst")),
+              (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+    // A source or folder that cannot serve gives a copy that is not ready, and a reason.
+    EXPECT_FALSE(platform::PrepareCopy(Path("missing.jpg"), Path("dst"), {}, &error).IsReady());
+    error.clear();
+    EXPECT_FALSE(platform::PrepareCopy(source, Path("nowhere"), {}, &error).IsReady());
+    EXPECT_FALSE(error.empty());
+}
+
 TEST_F(SafeCopyTest, AFullDiskLeavesNoPartialFile) {
     const std::string small = MakeFolder("small");
     if (::mount("tessavo-test", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
