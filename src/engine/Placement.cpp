@@ -1,7 +1,5 @@
 #include "engine/Placement.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -205,8 +203,7 @@ void Placement::PrepareAhead(AheadCopy& ahead) {
     // The destination as PlaceAndCopy computes it, from the options and special dates of now;
     // PlaceAndCopy computes it again and drops the copy if it changed meanwhile.
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
-    const auto dates = m_specialDates ? m_specialDates->Snapshot()
-                                      : std::make_shared<const std::vector<Event>>();
+    const auto dates = SpecialDatesNow();
     ExifData record = ahead.Record;
     const TargetPath target = BuildDestination(record, *dates, *options);
     std::string folder;
@@ -260,11 +257,16 @@ bool Placement::StopAhead() {
     std::sort(unused.begin(), unused.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& path : unused) {
-        if (::rmdir(path.c_str()) == 0) {
+        if (platform::RemoveEmptyFolder(path)) {
             m_folders.erase(path);
         }
     }
     return held;
+}
+
+std::shared_ptr<const std::vector<Event>> Placement::SpecialDatesNow() const {
+    return m_specialDates ? m_specialDates->Snapshot()
+                          : std::make_shared<const std::vector<Event>>();
 }
 
 TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
@@ -287,8 +289,7 @@ TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialD
 
 PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
-    const auto dates = m_specialDates ? m_specialDates->Snapshot()
-                                      : std::make_shared<const std::vector<Event>>();
+    const auto dates = SpecialDatesNow();
     // The copy made ahead for this record, if any; the destination is computed again all the
     // same, as options may have changed since.
     std::shared_ptr<AheadCopy> ahead = TakeAhead(record.FileName);

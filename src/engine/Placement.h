@@ -119,9 +119,6 @@ private:
         bool Ahead = false;
     };
 
-    /// Copies the record to `target` in `folderPath`, or under the first name after it free for
-    /// the file and its companion. `prepared`, when ready, is a copy of the record's file in
-    /// that folder, made ahead.
     struct AheadCopy;
     /// The worker threads' loop: prepares the first announced record not yet taken up.
     void RunAhead();
@@ -132,6 +129,11 @@ private:
     /// Stops the look-ahead for good, dropping every copy made ahead. False when it held none.
     bool StopAhead();
 
+    /// The special dates as they stand now (none without a list).
+    std::shared_ptr<const std::vector<Event>> SpecialDatesNow() const;
+    /// Copies the record to `target` in `folderPath`, or under the first name after it free for
+    /// the file and its companion. `prepared`, when ready, is a copy of the record's file in
+    /// that folder, made ahead.
     PlacementResult CopyWithCollisions(const ExifData& record, const SettingsValues& options,
                                        const KnownFolder& folder, const std::string& folderPath,
                                        std::string target, platform::PreparedCopy prepared);

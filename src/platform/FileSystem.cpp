@@ -161,6 +161,12 @@ bool RemoveFile(const std::string& path) {
     return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); }) == 0;
 }
 
+bool RemoveEmptyFolder(const std::string& path) {
+    return AtPath(path, [](int dir, const char* name) {
+               return ::unlinkat(dir, name, AT_REMOVEDIR);
+           }) == 0;
+}
+
 bool FlushFileSystem(const std::string& path) {
     const UniqueFd file(OpenPath(path, O_RDONLY | O_NONBLOCK));
     return file.Get() >= 0 && ::syncfs(file.Get()) == 0;
@@ -168,14 +174,12 @@ bool FlushFileSystem(const std::string& path) {
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
-      m_size(std::exchange(other.m_size, std::nullopt)),
       m_status(std::exchange(other.m_status, {})) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
-        m_size = std::exchange(other.m_size, std::nullopt);
         m_status = std::exchange(other.m_status, {});
     }
     return *this;
@@ -198,9 +202,6 @@ bool ReadOnlyFile::Open(const std::string& path) {
     }
     m_fd = fd;
     m_status = st;
-    if (st.st_size >= 0) {
-        m_size = static_cast<std::uint64_t>(st.st_size);
-    }
     return true;
 }
 
@@ -209,7 +210,6 @@ void ReadOnlyFile::Close() {
         ::close(m_fd);
         m_fd = -1;
     }
-    m_size.reset();
     m_status = {};
 }
 

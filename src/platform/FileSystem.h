@@ -67,6 +67,10 @@ int CreateFolder(const std::string& path);
 /// Removes the file (not a folder) `path`. False when it cannot be removed.
 bool RemoveFile(const std::string& path);
 
+/// Removes the folder `path` if it is empty (rmdir(2) without a length limit). False when it
+/// is not empty or cannot be removed.
+bool RemoveEmptyFolder(const std::string& path);
+
 /// Flushes everything written to the file system that holds `path` to disk. False on failure.
 bool FlushFileSystem(const std::string& path);
 
@@ -89,7 +93,12 @@ public:
     int Descriptor() const { return m_fd; }
 
     /// The size seen by fstat(2) when the file was opened, or nothing when it could not be read.
-    std::optional<std::uint64_t> Size() const { return m_size; }
+    std::optional<std::uint64_t> Size() const {
+        if (m_fd < 0 || m_status.st_size < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(m_status.st_size);
+    }
 
     /// Everything fstat(2) told when the file was opened (zeroed when it is not open).
     const struct stat& Status() const { return m_status; }
@@ -109,7 +118,6 @@ public:
 
 private:
     int m_fd = -1;
-    std::optional<std::uint64_t> m_size;
     struct stat m_status {};
 };
 

@@ -177,7 +177,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     if (!StatPath(path, st)) {
         return std::nullopt;
     }
-    return FileIdentity{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
+    return FileIdentity::Of(st);
 }
 
 PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
@@ -241,9 +241,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     prepared.m_file = out.Release();
     prepared.m_folderFd = dir.Release();
     prepared.m_temporary = std::move(temporary);
-    prepared.m_source = FileIdentity{sourceStat.st_dev, sourceStat.st_ino,
-                                     static_cast<std::uint64_t>(sourceStat.st_size),
-                                     sourceStat.st_mtim};
+    prepared.m_source = FileIdentity::Of(sourceStat);
     return prepared;
 }
 

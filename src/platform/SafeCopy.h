@@ -2,6 +2,7 @@
 
 // Copying a file without ever replacing or half-writing another one.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -19,6 +20,10 @@ struct FileIdentity {
     std::uint64_t Size = 0;
     timespec Modification{};
 
+    /// The identity that fstat(2) or stat(2) reported in `st`.
+    static FileIdentity Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
+    }
     bool SameFileAs(const FileIdentity& other) const {
         return Device == other.Device && Inode == other.Inode;
     }

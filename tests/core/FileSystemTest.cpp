@@ -128,6 +128,13 @@ TEST_F(FileSystemTest, CreateFolderSaysWhetherItCreatedTheFolder) {
         EXPECT_EQ(platform::CreateFolder(c.path), c.expected);
     }
     EXPECT_TRUE(platform::IsDirectory(deep + "/new"));
+
+    // Removing again: only empty folders go, at any depth.
+    Write("full/photo.jpg", "x");
+    EXPECT_FALSE(platform::RemoveEmptyFolder(Path("full")));
+    EXPECT_FALSE(platform::RemoveEmptyFolder(Path("file")));
+    EXPECT_TRUE(platform::RemoveEmptyFolder(deep + "/new"));
+    EXPECT_FALSE(platform::Exists(deep + "/new"));
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesOpenForReading) {
