@@ -129,7 +129,7 @@ Placement::~Placement() {
 namespace {
 
 // Records announced and not yet placed, at most.
-constexpr std::size_t AheadDepth = 8;
+constexpr std::size_t AheadDepth = 16;
 // Threads copying ahead: with the job's thread publishing, both cores of a small machine copy.
 constexpr int AheadThreads = 2;
 
@@ -148,51 +148,78 @@ struct Placement::AheadCopy {
 
 bool Placement::WantsAhead() {
     const std::lock_guard lock(m_aheadMutex);
-    return !m_dryRun && !m_aheadStopped && m_ahead.size() < AheadDepth;
+    if (m_dryRun || m_aheadStopped) {
+        return false;
+    }
+    // Refilled in runs: once half of the records are taken, up to the full depth again, so that
+    // idle workers are woken once for a run, not once for each record.
+    if (m_ahead.size() <= AheadDepth / 2) {
+        m_aheadRefilling = true;
+    } else if (m_ahead.size() >= AheadDepth) {
+        m_aheadRefilling = false;
+    }
+    return m_aheadRefilling;
 }
 
 void Placement::Announce(const ExifData& record, const std::string& resultDirectory) {
-    const std::lock_guard lock(m_aheadMutex);
-    if (m_dryRun || m_aheadStopped) {
-        return;
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        if (m_dryRun || m_aheadStopped) {
+            return;
+        }
+        auto ahead = std::make_shared<AheadCopy>();
+        ahead->Record = record;
+        ahead->ResultDirectory = resultDirectory;
+        m_ahead.push_back(std::move(ahead));
+        if (m_aheadWorkers.empty()) {
+            for (int i = 0; i < AheadThreads; ++i) {
+                m_aheadWorkers.emplace_back([this] { RunAhead(); });
+            }
+        }
+        wake = m_idleWorkers > 0;
     }
-    auto ahead = std::make_shared<AheadCopy>();
-    ahead->Record = record;
-    ahead->ResultDirectory = resultDirectory;
-    m_ahead.push_back(std::move(ahead));
-    if (m_aheadWorkers.empty()) {
-        for (int i = 0; i < AheadThreads; ++i) {
-            m_aheadWorkers.emplace_back([this] { RunAhead(); });
+    // Only a worker that waits is woken, after the lock is released so that it can take it.
+    if (wake) {
+        m_aheadWork.notify_one();
+    }
+}
+
+std::shared_ptr<Placement::AheadCopy> Placement::FirstWaiting() const {
+    for (const std::shared_ptr<AheadCopy>& ahead : m_ahead) {
+        if (ahead->State == AheadCopy::Stage::Waiting) {
+            return ahead;
         }
     }
-    m_aheadChanged.notify_one();
+    return nullptr;
+}
+
+void Placement::PrepareClaimed(std::unique_lock<std::mutex>& lock, AheadCopy& ahead) {
+    ahead.State = AheadCopy::Stage::Working;
+    lock.unlock();
+    PrepareAhead(ahead);
+    lock.lock();
+    ahead.State = AheadCopy::Stage::Done;
 }
 
 void Placement::RunAhead() {
     std::unique_lock lock(m_aheadMutex);
     for (;;) {
         std::shared_ptr<AheadCopy> next;
-        m_aheadChanged.wait(lock, [&] {
-            if (m_aheadStopped) {
-                return true;
-            }
-            for (const std::shared_ptr<AheadCopy>& ahead : m_ahead) {
-                if (ahead->State == AheadCopy::Stage::Waiting) {
-                    next = ahead;
-                    return true;
-                }
-            }
-            return false;
-        });
+        while (!m_aheadStopped && !(next = FirstWaiting())) {
+            ++m_idleWorkers;
+            m_aheadWork.wait(lock);
+            --m_idleWorkers;
+        }
         if (m_aheadStopped) {
             return;
         }
-        next->State = AheadCopy::Stage::Working;
-        lock.unlock();
-        PrepareAhead(*next);
-        lock.lock();
-        next->State = AheadCopy::Stage::Done;
-        m_aheadChanged.notify_all();
+        PrepareClaimed(lock, *next);
+        if (m_takerWaiting) {
+            lock.unlock();
+            m_aheadDone.notify_one();
+            lock.lock();
+        }
     }
 }
 
@@ -224,7 +251,17 @@ std::shared_ptr<Placement::AheadCopy> Placement::TakeAhead(const std::string& so
     if (ahead->State == AheadCopy::Stage::Waiting) {
         return nullptr;  // no worker will see it now: copied here, as usual
     }
-    m_aheadChanged.wait(lock, [&] { return ahead->State == AheadCopy::Stage::Done; });
+    while (ahead->State != AheadCopy::Stage::Done) {
+        // Rather than sleep while a worker finishes this copy, this thread prepares the next
+        // one no worker has taken up; it sleeps only when there is none.
+        if (const std::shared_ptr<AheadCopy> next = FirstWaiting()) {
+            PrepareClaimed(lock, *next);
+            continue;
+        }
+        m_takerWaiting = true;
+        m_aheadDone.wait(lock);
+        m_takerWaiting = false;
+    }
     return ahead;
 }
 
@@ -236,8 +273,9 @@ bool Placement::StopAhead() {
         m_aheadStopped = true;
         workers.swap(m_aheadWorkers);
         dropped.swap(m_ahead);
-        m_aheadChanged.notify_all();
     }
+    m_aheadWork.notify_all();
+    m_aheadDone.notify_all();
     for (std::thread& worker : workers) {
         worker.join();
     }

@@ -123,6 +123,10 @@ private:
     /// The worker threads' loop: prepares the first announced record not yet taken up.
     void RunAhead();
     void PrepareAhead(AheadCopy& ahead);
+    /// The first announced record no thread has taken up; m_aheadMutex held.
+    std::shared_ptr<AheadCopy> FirstWaiting() const;
+    /// Prepares `ahead`, claimed under `lock`, with the lock released meanwhile.
+    void PrepareClaimed(std::unique_lock<std::mutex>& lock, AheadCopy& ahead);
     /// The announced record at the front, if it is `source`, once its preparation is over;
     /// nothing when it is not, or when no worker has taken it up yet (it is then dropped).
     std::shared_ptr<AheadCopy> TakeAhead(const std::string& source);
@@ -175,9 +179,16 @@ private:
 
     /// Announced records, in order, and the workers preparing them.
     std::mutex m_aheadMutex;
-    std::condition_variable m_aheadChanged;
+    /// Workers wait here for records to prepare.
+    std::condition_variable m_aheadWork;
+    /// The thread taking the records waits here for the copy at the front.
+    std::condition_variable m_aheadDone;
     std::deque<std::shared_ptr<AheadCopy>> m_ahead;
     bool m_aheadStopped = false;
+    /// Announcing until the depth is reached again (see WantsAhead).
+    bool m_aheadRefilling = false;
+    int m_idleWorkers = 0;
+    bool m_takerWaiting = false;
     std::vector<std::thread> m_aheadWorkers;
 
     /// Sources waiting for their copies to be flushed before they are deleted.
