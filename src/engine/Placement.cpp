@@ -130,8 +130,11 @@ namespace {
 
 // Records announced and not yet placed, at most.
 constexpr std::size_t AheadDepth = 16;
-// Threads copying ahead: with the job's thread publishing, both cores of a small machine copy.
-constexpr int AheadThreads = 2;
+// Threads copying ahead, one for each core but one: the job's thread, which publishes the
+// copies, also prepares them whenever it would otherwise wait.
+int AheadThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)) - 1;
+}
 
 }  // namespace
 
@@ -173,7 +176,7 @@ void Placement::Announce(const ExifData& record, const std::string& resultDirect
         ahead->ResultDirectory = resultDirectory;
         m_ahead.push_back(std::move(ahead));
         if (m_aheadWorkers.empty()) {
-            for (int i = 0; i < AheadThreads; ++i) {
+            for (int i = 0, threads = AheadThreads(); i < threads; ++i) {
                 m_aheadWorkers.emplace_back([this] { RunAhead(); });
             }
         }
