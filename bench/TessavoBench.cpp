@@ -48,7 +48,8 @@ constexpr const char* UsageText =
     "         the job's worker threads (--threads N: on N of them)\n"
     "  match  the date search over heads already in memory, against plain Boost.Regex\n"
     "         iteration over the same heads (the answers must not differ)\n"
-    "  dedup  the duplicate search over records that carry their sizes (sizing reported apart)\n"
+    "  dedup  the duplicate search over records that carry their sizes (sizing reported apart),\n"
+    "         groups of equal size read on N threads as the job does (--threads N)\n"
     "  full   the whole job (levels $YYYY/$MM/$DD) into --result DIR, --delete removes sources\n";
 
 using Clock = std::chrono::steady_clock;
@@ -188,7 +189,7 @@ void PhaseMatch(const std::vector<std::string>& listed) {
 
 /// The duplicate search of a job: the records in list order into a set ordered by size, then
 /// content, as Execute does it.
-void PhaseDedup(const std::vector<std::string>& listed) {
+void PhaseDedup(const std::vector<std::string>& listed, unsigned threads) {
     Clock::time_point start = Clock::now();
     std::vector<ExifData> records;
     records.reserve(listed.size());
@@ -212,7 +213,7 @@ void PhaseDedup(const std::vector<std::string>& listed) {
 
     start = Clock::now();
     std::uint64_t comparisons = 0;
-    ContentOrder contents(records);
+    ContentOrder contents(records, nullptr, {}, threads - 1);
     auto less = [&](std::size_t a, std::size_t b) {
         ++comparisons;
         if (records[a].FileSize != records[b].FileSize) {
@@ -225,9 +226,9 @@ void PhaseDedup(const std::vector<std::string>& listed) {
         distinct.insert(i);
     }
     const double searchSeconds = SecondsSince(start);
-    std::printf("phase_s=%.4f size_s=%.4f records=%zu distinct=%zu duplicates=%zu "
+    std::printf("phase_s=%.4f size_s=%.4f threads=%u records=%zu distinct=%zu duplicates=%zu "
                 "comparisons=%llu",
-                searchSeconds, sizeSeconds, records.size(), distinct.size(),
+                searchSeconds, sizeSeconds, threads, records.size(), distinct.size(),
                 records.size() - distinct.size(), static_cast<unsigned long long>(comparisons));
 }
 
@@ -328,7 +329,7 @@ int Main(int argc, char** argv) {
     } else if (options.Phase == "match") {
         PhaseMatch(listed);
     } else if (options.Phase == "dedup") {
-        PhaseDedup(listed);
+        PhaseDedup(listed, options.Threads);
     } else {
         PhaseFull(std::move(listed), options, listStart);
     }

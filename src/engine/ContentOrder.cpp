@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -41,17 +42,20 @@ std::size_t MaxOpenFiles() {
 /// Ranks the members of one size group.
 class GroupRanker {
 public:
+    /// `share`: how many groups may be ranked at the same time, each with that share of the
+    /// memory and of the open files.
     GroupRanker(const std::vector<ExifData>& records, const std::vector<std::size_t>& members,
                 std::vector<std::int64_t>& rank, const std::atomic<bool>* stop,
-                const std::function<void()>& tick)
+                const std::function<void()>& tick, unsigned share)
         : m_records(records),
           m_members(members),
           m_rank(rank),
           m_stop(stop),
           m_tick(tick),
           m_size(records[members.front()].FileSize),
-          m_block(std::clamp(GroupBufferBudget / members.size(), MinBlockSize, MaxBlockSize)),
-          m_keepOpen(members.size() <= MaxOpenFiles()),
+          m_block(std::clamp(GroupBufferBudget / share / members.size(), MinBlockSize,
+                             MaxBlockSize)),
+          m_keepOpen(members.size() <= MaxOpenFiles() / share),
           m_files(members.size()) {}
 
     void Run() {
@@ -204,10 +208,38 @@ private:
 }  // namespace
 
 ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atomic<bool>* stop,
-                           std::function<void()> tick)
-    : m_records(records), m_stop(stop), m_tick(std::move(tick)), m_rank(records.size(), -1) {
+                           std::function<void()> tick, unsigned helpers)
+    : m_records(records),
+      m_stop(stop),
+      m_tick(std::move(tick)),
+      m_share(helpers + 1),
+      m_rank(records.size(), -1) {
+    // The groups in the order the first comparison inside each comes when the records are
+    // inserted in list order: that of their second member.
+    std::vector<Group*> needed;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        m_groups[records[i].FileSize].push_back(i);
+        Group& group = m_groups[records[i].FileSize];
+        group.Members.push_back(i);
+        if (group.Members.size() == 2) {
+            needed.push_back(&group);
+        }
+    }
+    if (helpers == 0 || needed.empty()) {
+        return;
+    }
+    // The helpers start from the group needed last and work towards the front, where the
+    // thread that compares ranks the groups it meets first itself.
+    m_helperGroups = std::move(needed);
+    m_helperNext = static_cast<std::ptrdiff_t>(m_helperGroups.size());
+    for (unsigned i = 0; i < helpers; ++i) {
+        m_helpers.emplace_back([this] { Help(); });
+    }
+}
+
+ContentOrder::~ContentOrder() {
+    m_quit = true;
+    for (std::thread& helper : m_helpers) {
+        helper.join();
     }
 }
 
@@ -215,14 +247,81 @@ int ContentOrder::Compare(std::size_t a, std::size_t b) {
     if (a == b) {
         return 0;
     }
-    if (m_rank[a] < 0 || m_rank[b] < 0) {
-        RankGroup(m_groups.at(m_records[a].FileSize));
+    Group& group = m_groups.at(m_records[a].FileSize);
+    if (group.State.load(std::memory_order_acquire) != Group::Ranked) {
+        Rank(group);
     }
     return (m_rank[a] > m_rank[b]) - (m_rank[a] < m_rank[b]);
 }
 
-void ContentOrder::RankGroup(const std::vector<std::size_t>& members) {
-    GroupRanker(m_records, members, m_rank, m_stop, m_tick).Run();
+bool ContentOrder::Claim(Group& group) {
+    int unranked = Group::Unranked;
+    return group.State.compare_exchange_strong(unranked, Group::Ranking,
+                                               std::memory_order_acquire);
+}
+
+void ContentOrder::RankClaimed(Group& group, const std::function<void()>& tick) {
+    try {
+        // A group given back after a failure may hold ranks from the first attempt.
+        for (const std::size_t member : group.Members) {
+            m_rank[member] = -1;
+        }
+        GroupRanker(m_records, group.Members, m_rank, m_stop, tick, m_share).Run();
+    } catch (...) {
+        SetState(group, Group::Unranked);
+        throw;
+    }
+    SetState(group, Group::Ranked);
+}
+
+void ContentOrder::SetState(Group& group, int state) {
+    {
+        const std::lock_guard lock(m_stateMutex);
+        group.State.store(state, std::memory_order_release);
+    }
+    m_stateChanged.notify_all();
+}
+
+void ContentOrder::Rank(Group& group) {
+    for (;;) {
+        if (Claim(group)) {
+            RankClaimed(group, m_tick);
+            return;
+        }
+        // A helper is reading the group: wait for it, still showing progress meanwhile.
+        std::unique_lock lock(m_stateMutex);
+        while (group.State.load(std::memory_order_acquire) == Group::Ranking) {
+            m_stateChanged.wait_for(lock, std::chrono::milliseconds(100));
+            if (m_tick && group.State.load(std::memory_order_acquire) == Group::Ranking) {
+                lock.unlock();
+                m_tick();
+                lock.lock();
+            }
+        }
+        if (group.State.load(std::memory_order_acquire) == Group::Ranked) {
+            return;
+        }
+        // Given back by a helper that failed: ranked here, where a failure is reported.
+    }
+}
+
+void ContentOrder::Help() {
+    const std::function<void()> silent;
+    while (!m_quit.load(std::memory_order_relaxed)) {
+        const std::ptrdiff_t next = m_helperNext.fetch_sub(1) - 1;
+        if (next < 0) {
+            return;
+        }
+        Group& group = *m_helperGroups[static_cast<std::size_t>(next)];
+        if (!Claim(group)) {
+            continue;  // being ranked, or ranked, by the comparing thread
+        }
+        try {
+            RankClaimed(group, silent);
+        } catch (...) {
+            return;  // given back: the comparing thread ranks it and reports what fails
+        }
+    }
 }
 
 }  // namespace tessavo

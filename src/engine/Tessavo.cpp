@@ -191,9 +191,12 @@ void Tessavo::Run() {
     const int estimate = ComparisonEstimateFor(m_host.SourceCount());
     m_state.ComparisonEstimate = estimate;
     m_state.ComparisonCount = 0;
-    ContentOrder contents(records, &m_state.StopRequested, [&] {
-        m_host.ShowProgress(estimate, m_state.ComparisonCount.load(), {}, 0, {});
-    });
+    // Groups of equal-size files are read on other threads too, ahead of the comparisons that
+    // need them; the order and the survivors are those of one thread.
+    ContentOrder contents(
+        records, &m_state.StopRequested,
+        [&] { m_host.ShowProgress(estimate, m_state.ComparisonCount.load(), {}, 0, {}); },
+        Collector::DefaultThreads() - 1);
     auto less = [&](std::size_t a, std::size_t b) {
         const int count = ++m_state.ComparisonCount;
         if (count % 11 == 0) {

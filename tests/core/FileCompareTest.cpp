@@ -75,14 +75,17 @@ void DropFromMemory(const std::string& path) {
     }
 }
 
-/// ContentOrder must agree with CompareFileContents on every pair.
+/// ContentOrder must agree with CompareFileContents on every pair, whichever thread ranks a
+/// group.
 TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     std::mt19937 random(7);
     std::vector<ExifData> records;
     const std::string base(70000, 'b');
-    for (int i = 0; i < 40; ++i) {
-        std::string content = base;
-        // Few distinct variants, so there are identical files, early and late differences.
+    for (int i = 0; i < 60; ++i) {
+        // Three sizes, so that there are several groups for the helpers and the comparing
+        // thread to share; few distinct variants, so there are identical files, early and
+        // late differences.
+        std::string content = base + std::string(static_cast<std::size_t>(i % 3), 'e');
         const int variant = static_cast<int>(random() % 6);
         if (variant == 1) {
             content[10] = 'a';
@@ -98,36 +101,45 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
         record.FileSize = content.size();
         records.push_back(record);
     }
+    const std::size_t readable = records.size();
     ExifData missing;
     missing.FileName = Path("gone");
     missing.FileSize = base.size();
     records.push_back(missing);
     ExifData changed;  // collected with another size than it has now
     changed.FileName = Write("changed", base + "longer");
-    changed.FileSize = base.size();
+    changed.FileSize = base.size() + 1;
     records.push_back(changed);
 
     // Once with every file in memory, once with the files pushed out of it, so that the reads
-    // that wait for the disk (started for the whole group at once) are taken as well.
-    for (const bool inMemory : {true, false}) {
-        SCOPED_TRACE(inMemory ? "in memory" : "read from disk");
-        if (!inMemory) {
-            for (const ExifData& record : records) {
-                DropFromMemory(record.FileName);
+    // that wait for the disk (started for the whole group at once) are taken as well; with no
+    // helper, and with helpers that rank groups while the comparisons run.
+    for (const unsigned helpers : {0u, 2u}) {
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (inMemory ? "in memory" : "read from disk")
+                                            << ", helpers " << helpers);
+            if (!inMemory) {
+                for (const ExifData& record : records) {
+                    DropFromMemory(record.FileName);
+                }
             }
-        }
-        ContentOrder order(records);
-        for (std::size_t a = 0; a < records.size(); ++a) {
-            for (std::size_t b = 0; b < records.size(); ++b) {
-                SCOPED_TRACE(testing::Message() << a << " vs " << b);
-                const int got = order.Compare(a, b);
-                EXPECT_EQ(got, -order.Compare(b, a));
-                if (a == b) {
-                    EXPECT_EQ(got, 0);
-                } else if (a < 40 && b < 40) {
-                    EXPECT_EQ(got, CompareFileContents(records[a].FileName, records[b].FileName));
-                } else {
-                    EXPECT_NE(got, 0);  // the unread files are never identical to anything
+            ContentOrder order(records, nullptr, {}, helpers);
+            for (std::size_t a = 0; a < records.size(); ++a) {
+                for (std::size_t b = 0; b < records.size(); ++b) {
+                    if (records[a].FileSize != records[b].FileSize) {
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message() << a << " vs " << b);
+                    const int got = order.Compare(a, b);
+                    EXPECT_EQ(got, -order.Compare(b, a));
+                    if (a == b) {
+                        EXPECT_EQ(got, 0);
+                    } else if (a < readable && b < readable) {
+                        EXPECT_EQ(got,
+                                  CompareFileContents(records[a].FileName, records[b].FileName));
+                    } else {
+                        EXPECT_NE(got, 0);  // the unread files are never identical to anything
+                    }
                 }
             }
         }
