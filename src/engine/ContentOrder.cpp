@@ -224,6 +224,24 @@ ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atom
             needed.push_back(&group);
         }
     }
+    // The groups read at the same time keep their files open: the table of open files is grown
+    // to hold them all before, in one step, rather than doubling while they are opened.
+    std::vector<std::size_t> sizes;
+    for (const Group* group : needed) {
+        if (group->Members.size() <= MaxOpenFiles() / m_share) {
+            sizes.push_back(group->Members.size());
+        }
+    }
+    const std::size_t together = std::min<std::size_t>(sizes.size(), m_share);
+    std::partial_sort(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(together),
+                      sizes.end(), std::greater<>());
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < together; ++i) {
+        open += sizes[i];
+    }
+    if (open > 32) {
+        platform::ReserveOpenFiles(std::min(open, MaxOpenFiles()) + 64);
+    }
     if (helpers == 0 || needed.empty()) {
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tessavo::platform {
@@ -306,6 +307,19 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     }
     result.append(name);
     return result;
+}
+
+void ReserveOpenFiles(std::size_t count) {
+    if (count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return;
+    }
+    // A descriptor placed at the highest number grows the table to it at once; closed again, it
+    // leaves the table as large.
+    const UniqueFd any(::open("/", O_PATH | O_CLOEXEC));
+    if (any.Get() < 0) {
+        return;
+    }
+    const UniqueFd high(::fcntl(any.Get(), F_DUPFD_CLOEXEC, static_cast<int>(count - 1)));
 }
 
 std::string ErrorText(int error) {

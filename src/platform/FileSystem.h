@@ -142,6 +142,12 @@ std::string_view FolderPart(std::string_view path);
 /// or is empty).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+/// Grows this process's table of open files to hold at least `count` descriptors, in one step.
+/// The table otherwise doubles as files are opened, and in a process with several threads each
+/// doubling waits for the kernel to let every thread see the new table (milliseconds each).
+/// Nothing happens when the table is already that large or `count` is beyond the limit.
+void ReserveOpenFiles(std::size_t count);
+
 /// The description of an errno value, for error texts.
 std::string ErrorText(int error);
 
