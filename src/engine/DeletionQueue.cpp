@@ -11,12 +11,13 @@
 namespace tessavo {
 namespace {
 
-// The thread waits for this many deletions before it flushes the disk. While it works, new ones
-// gather, so that a slow disk gets fewer and larger batches.
+// The flushing thread waits for this many deletions before it flushes the disk. While it flushes,
+// new ones gather, so that a slow disk gets fewer and larger batches.
 constexpr std::size_t BatchSize = 512;
-// Beyond this many waiting deletions the job waits for the thread, so that memory stays bounded.
+// Beyond this many waiting deletions the job waits for the threads, and beyond this many flushed
+// ones the flushing thread waits, so that memory stays bounded.
 constexpr std::size_t MaxWaiting = 16384;
-// Threads that verify and delete the sources of one batch. Removing a file can wait for the disk
+// Threads that verify and delete the sources of flushed batches. Removing a file can wait for the disk
 // (some file systems discard the freed blocks before the removal returns); those waits overlap
 // across threads, and verifying reads copies that are still in memory.
 constexpr unsigned DeletingThreads = 8;
@@ -24,7 +25,7 @@ constexpr unsigned DeletingThreads = 8;
 }  // namespace
 
 DeletionQueue::~DeletionQueue() {
-    if (!m_worker.joinable()) {
+    if (m_threads.empty()) {
         return;
     }
     Finish();
@@ -32,60 +33,155 @@ DeletionQueue::~DeletionQueue() {
         std::lock_guard lock(m_mutex);
         m_closing = true;
     }
-    m_ready.notify_one();
-    m_worker.join();
+    m_ready.notify_all();
+    m_flushedReady.notify_all();
+    for (std::thread& thread : m_threads) {
+        thread.join();
+    }
 }
 
 void DeletionQueue::Add(std::string source, std::string written,
                         const platform::FileIdentity& seen) {
     std::unique_lock lock(m_mutex);
-    if (!m_worker.joinable()) {
-        m_worker = std::thread([this] { Work(); });
+    if (m_threads.empty()) {
+        StartThreads(lock);
     }
     m_progress.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
     m_waiting.push_back({std::move(source), std::move(written), seen});
-    const bool wake = !m_busy && m_waiting.size() >= BatchSize;
+    const bool wake = !m_flushing && m_waiting.size() >= BatchSize;
     lock.unlock();
     if (wake) {
         m_ready.notify_one();
     }
 }
 
+void DeletionQueue::StartThreads(std::unique_lock<std::mutex>& lock) {
+    // The removing threads first: without one, nothing is started and the caller keeps its
+    // sources; fewer than asked do the same work.
+    for (unsigned i = 0; i < DeletingThreads; ++i) {
+        try {
+            m_threads.emplace_back([this] { RemoveFlushed(); });
+        } catch (const std::system_error&) {
+            if (m_threads.empty()) {
+                throw;
+            }
+            break;
+        }
+    }
+    try {
+        m_threads.emplace_back([this] { FlushBatches(); });
+    } catch (...) {
+        m_closing = true;
+        lock.unlock();
+        m_flushedReady.notify_all();
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+        lock.lock();
+        m_threads.clear();
+        m_closing = false;
+        throw;
+    }
+}
+
+bool DeletionQueue::Idle() const {
+    return m_waiting.empty() && !m_flushing && m_flushedCount == 0 && m_removing == 0;
+}
+
 void DeletionQueue::Finish() {
     std::unique_lock lock(m_mutex);
-    if (!m_worker.joinable()) {
+    if (m_threads.empty()) {
         return;
     }
     ++m_finishing;
     m_ready.notify_one();
-    m_progress.wait(lock, [this] { return m_waiting.empty() && !m_busy; });
+    m_progress.wait(lock, [this] { return Idle(); });
     --m_finishing;
 }
 
-void DeletionQueue::Work() {
+void DeletionQueue::FlushBatches() {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // A new batch is taken only while the flushed ones waiting to be carried out stay
+        // few enough, so that memory stays bounded when removing is slow.
         m_ready.wait(lock, [this] {
-            return m_closing || m_waiting.size() >= BatchSize ||
-                   (m_finishing > 0 && !m_waiting.empty());
+            return m_closing ||
+                   (m_flushedCount < MaxWaiting &&
+                    (m_waiting.size() >= BatchSize || (m_finishing > 0 && !m_waiting.empty())));
         });
-        if (m_waiting.empty()) {
-            return;  // closing, and Finish() has left nothing behind
+        if (m_closing && m_waiting.empty()) {
+            return;  // Finish() has left nothing behind
         }
-        std::vector<Pending> batch;
-        batch.swap(m_waiting);
-        m_busy = true;
+        auto batch = std::make_shared<Flushed>();
+        batch->Deletions.swap(m_waiting);
+        m_flushing = true;
         lock.unlock();
         m_progress.notify_all();  // room again for a job held back by MaxWaiting
+        bool flushed = true;
         try {
-            Delete(batch);
+            // One flush per file system written: the copies and their folder entries reach
+            // the disk before any source goes.
+            for (const Pending& deletion : batch->Deletions) {
+                if (const auto there = platform::IdentityOf(deletion.Written)) {
+                    batch->FileSystems.try_emplace(there->Device, deletion.Written);
+                }
+            }
+            for (const auto& [device, written] : batch->FileSystems) {
+                if (!platform::FlushFileSystem(written)) {
+                    flushed = false;  // nothing of this batch is deleted
+                    break;
+                }
+            }
         } catch (...) {
-            // Out of memory: the sources that remain are kept, which loses nothing.
+            flushed = false;  // out of memory: the sources are kept, which loses nothing
         }
-        batch.clear();
         lock.lock();
-        m_busy = false;
+        m_flushing = false;
+        if (flushed && !batch->Deletions.empty()) {
+            m_flushedCount += batch->Deletions.size();
+            m_flushed.push_back(std::move(batch));
+            m_flushedReady.notify_all();
+        }
         m_progress.notify_all();
+    }
+}
+
+void DeletionQueue::RemoveFlushed() {
+    // Deletions are taken a few at a time, so that the threads meet at the lock rarely.
+    constexpr std::size_t Run = 16;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_flushedReady.wait(lock, [this] { return m_closing || !m_flushed.empty(); });
+        if (m_flushed.empty()) {
+            return;  // closing
+        }
+        const std::shared_ptr<Flushed> batch = m_flushed.front();
+        const std::size_t first = batch->Next;
+        const std::size_t count = std::min(Run, batch->Deletions.size() - first);
+        batch->Next += count;
+        if (batch->Next == batch->Deletions.size()) {
+            m_flushed.pop_front();
+        }
+        // The flushing thread waits for room once MaxWaiting flushed deletions are waiting.
+        const bool room = m_flushedCount >= MaxWaiting && m_flushedCount - count < MaxWaiting;
+        m_flushedCount -= count;
+        m_removing += count;
+        lock.unlock();
+        if (room) {
+            m_ready.notify_one();
+        }
+        for (std::size_t i = first; i < first + count; ++i) {
+            try {
+                VerifyAndRemove(batch->Deletions[i], batch->FileSystems);
+            } catch (...) {
+                // Out of memory while verifying: this source is kept, which loses nothing.
+            }
+        }
+        lock.lock();
+        m_removing -= count;
+        if (Idle()) {
+            m_progress.notify_all();
+        }
     }
 }
 
@@ -105,43 +201,6 @@ void DeletionQueue::VerifyAndRemove(const Pending& deletion,
     if (last && last->Unchanged(deletion.Seen)) {
         platform::RemoveFile(deletion.Source);
     }
-}
-
-void DeletionQueue::Delete(const std::vector<Pending>& batch) {
-    // One flush per file system written: the copies and their folder entries reach the disk
-    // before any source goes.
-    std::map<dev_t, std::string> fileSystems;
-    for (const Pending& deletion : batch) {
-        if (const auto there = platform::IdentityOf(deletion.Written)) {
-            fileSystems.try_emplace(there->Device, deletion.Written);
-        }
-    }
-    for (const auto& [device, written] : fileSystems) {
-        if (!platform::FlushFileSystem(written)) {
-            return;
-        }
-    }
-    std::atomic<std::size_t> next = 0;
-    auto work = [&] {
-        for (std::size_t i = next++; i < batch.size(); i = next++) {
-            try {
-                VerifyAndRemove(batch[i], fileSystems);
-            } catch (...) {
-                // Out of memory while verifying: this source is kept, which loses nothing.
-            }
-        }
-    };
-    const auto threads = static_cast<unsigned>(
-        std::min<std::size_t>(DeletingThreads, (batch.size() + 63) / 64));
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads: fewer do the same work
-        }
-    }
-    work();
 }
 
 }  // namespace tessavo
