@@ -7,6 +7,7 @@
 #include "engine/Tessavo.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
+#include "platform/Processors.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
@@ -45,7 +46,7 @@ Collector::~Collector() {
 
 unsigned Collector::DefaultThreads() {
     // Dating is a small read and a scan per file: beyond a few threads the disk decides.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(platform::UsableProcessors(), 1u, 4u);
 }
 
 bool Collector::WorkersToWake() const {

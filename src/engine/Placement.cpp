@@ -10,6 +10,7 @@
 #include "engine/FileCompare.h"
 #include "naming/Naming.h"
 #include "platform/FileSystem.h"
+#include "platform/Processors.h"
 #include "platform/TextEncoding.h"
 
 namespace tessavo {
@@ -133,7 +134,8 @@ constexpr std::size_t AheadDepth = 16;
 // Threads copying ahead, one for each core but one: the job's thread, which publishes the
 // copies, also prepares them whenever it would otherwise wait.
 int AheadThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)) - 1;
+    // At least one, also on a single processor: the copies then overlap the disk's waits.
+    return static_cast<int>(std::clamp(platform::UsableProcessors(), 2u, 4u)) - 1;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""tessavo-cli on a small generated camera library: two sorts into fresh result folders give the
-same tree byte for byte and the same count, every distinct file lands exactly once, and a dry
-run names the very destinations the sort fills, each with the bytes of its source.
+"""tessavo-cli on a small generated camera library: a sort on every processor and a sort on one
+(one collecting worker, the duplicate search on one thread) give the same tree byte for byte and
+the same count, every distinct file lands exactly once, and a dry run names the very
+destinations the sort fills, each with the bytes of its source.
 
 Usage: repeatable_sort_test.py TESSAVO_CLI GENERATE_LIBRARY
 """
@@ -56,20 +57,25 @@ def main():
         with open(settings, "w") as f:
             f.write('[SETTINGS]\nLevels=( "$YYYY" "$MM" "$DD")\nUndefFileEdit=unsorted\n')
 
-        def sort(result, *extra):
+        def sort(result, *extra, processors=None):
+            # Restricted to one processor, the job runs its collection on one worker and its
+            # duplicate search on one thread: the reference the threaded run must equal.
+            narrow = (lambda: os.sched_setaffinity(0, processors)) if processors else None
             return subprocess.run([cli, "--quiet", "--settings", settings, "--result", result,
-                                   *extra, library], capture_output=True, text=True, env=env)
+                                   *extra, library], capture_output=True, text=True, env=env,
+                                  preexec_fn=narrow)
 
         runs = []
-        for name in ("first", "second"):
+        one = {min(os.sched_getaffinity(0))}
+        for name, processors in (("first", None), ("one-processor", one)):
             result = os.path.join(tmp, name)
-            done = sort(result)
+            done = sort(result, processors=processors)
             check(f"{name} run: status", 0, done.returncode)
             check(f"{name} run: summary",
                   f"Обработка завершена, найдено {expected['duplicates']} дубликатов.\n",
                   done.stdout)
             runs.append(tree(result))
-        check("both runs give the same tree", runs[0], runs[1])
+        check("the run on one processor gives the same tree", runs[0], runs[1])
 
         first = runs[0]
         # Phone videos have no companion and were copied off the phone days later: their own
