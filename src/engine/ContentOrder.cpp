@@ -3,9 +3,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "platform/FileSystem.h"
 
@@ -250,7 +251,11 @@ ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atom
     m_helperGroups = std::move(needed);
     m_helperNext = static_cast<std::ptrdiff_t>(m_helperGroups.size());
     for (unsigned i = 0; i < helpers; ++i) {
-        m_helpers.emplace_back([this] { Help(); });
+        try {
+            m_helpers.emplace_back([this] { Help(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads: the comparing thread ranks what the helpers leave
+        }
     }
 }
 
