@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
@@ -179,7 +180,15 @@ void Placement::Announce(const ExifData& record, const std::string& resultDirect
         m_ahead.push_back(std::move(ahead));
         if (m_aheadWorkers.empty()) {
             for (int i = 0, threads = AheadThreads(); i < threads; ++i) {
-                m_aheadWorkers.emplace_back([this] { RunAhead(); });
+                try {
+                    m_aheadWorkers.emplace_back([this] { RunAhead(); });
+                } catch (const std::system_error&) {
+                    break;  // fewer workers do the same work
+                }
+            }
+            if (m_aheadWorkers.empty()) {
+                // No thread to copy ahead: the records announced are copied at placement.
+                m_aheadStopped = true;
             }
         }
         wake = m_idleWorkers > 0;
