@@ -1,7 +1,6 @@
 #include "engine/DeletionQueue.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <system_error>
 
