@@ -40,6 +40,12 @@ std::size_t MaxOpenFiles() {
     return limit;
 }
 
+/// Whether a group of `members` files, read while `share` groups are read at the same time, keeps
+/// its files open (beyond that each block read opens its file again).
+bool KeepsFilesOpen(std::size_t members, unsigned share) {
+    return members <= MaxOpenFiles() / share;
+}
+
 /// Ranks the members of one size group.
 class GroupRanker {
 public:
@@ -56,7 +62,7 @@ public:
           m_size(records[members.front()].FileSize),
           m_block(std::clamp(GroupBufferBudget / share / members.size(), MinBlockSize,
                              MaxBlockSize)),
-          m_keepOpen(members.size() <= MaxOpenFiles() / share),
+          m_keepOpen(KeepsFilesOpen(members.size(), share)),
           m_files(members.size()) {}
 
     void Run() {
@@ -229,7 +235,7 @@ ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atom
     // to hold them all before, in one step, rather than doubling while they are opened.
     std::vector<std::size_t> sizes;
     for (const Group* group : needed) {
-        if (group->Members.size() <= MaxOpenFiles() / m_share) {
+        if (KeepsFilesOpen(group->Members.size(), m_share)) {
             sizes.push_back(group->Members.size());
         }
     }
