@@ -1,6 +1,8 @@
 #include "core/TestTree.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,35 @@ std::string TestTree::Read(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+namespace {
+
+// The powers that let root pass over permission bits.
+constexpr unsigned FilePowers = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
+                                (1u << CAP_FOWNER);
+
+bool SetEffectivePowers(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    data[0].effective = on ? data[0].effective | (data[0].permitted & FilePowers)
+                           : data[0].effective & ~FilePowers;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+WithoutFilePowers::WithoutFilePowers() : m_dropped(SetEffectivePowers(false)) {
+    EXPECT_TRUE(m_dropped) << "cannot put aside the file powers of this thread";
+}
+
+WithoutFilePowers::~WithoutFilePowers() {
+    if (m_dropped) {
+        SetEffectivePowers(true);
+    }
 }
 
 std::optional<std::uint64_t> BytesReadByProcess() {

@@ -30,6 +30,21 @@ protected:
     std::string m_root;
 };
 
+/// While it lives, the calling thread (and every thread it starts meanwhile) is held to the
+/// permission bits like any user: root's powers to read, search and write past them are put
+/// aside, so that a test of an unreadable folder or a read-only source means the same as root.
+/// Put in place before the job's threads start.
+class WithoutFilePowers {
+public:
+    WithoutFilePowers();
+    ~WithoutFilePowers();
+    WithoutFilePowers(const WithoutFilePowers&) = delete;
+    WithoutFilePowers& operator=(const WithoutFilePowers&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
 /// Bytes read by this process so far (all read system calls), or nothing where the system does
 /// not tell.
 std::optional<std::uint64_t> BytesReadByProcess();
