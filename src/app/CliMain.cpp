@@ -235,6 +235,14 @@ public:
         }
     }
 
+    void ReportFailure(FailureKind kind, const std::string& path,
+                       const std::string& reason) override {
+        EndProgressLine();
+        std::fprintf(stderr, "tessavo-cli: %s: %s: %s\n",
+                     kind == FailureKind::Read ? "cannot read" : "not deleted", path.c_str(),
+                     reason.c_str());
+    }
+
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
 
     void EndProgressLine() {
@@ -323,7 +331,7 @@ int Main(int argc, char** argv) {
         case Tessavo::Outcome::NotStarted:
             return ExitNotStarted;
         case Tessavo::Outcome::Completed:
-            return job.FailedCopies() > 0 ? ExitCopyFailed : ExitDone;
+            return job.AnyFailed() ? ExitCopyFailed : ExitDone;
         default:
             return ExitCopyFailed;
     }

@@ -72,7 +72,7 @@ std::size_t Collector::Pending() const {
     return m_slots.size();
 }
 
-std::optional<ExifData> Collector::Next() {
+std::optional<ExifData> Collector::Next(std::string* unreadable) {
     std::unique_lock lock(m_mutex);
     Slot& front = m_slots.front();
     if (!front.Done.load(std::memory_order_acquire)) {
@@ -87,6 +87,9 @@ std::optional<ExifData> Collector::Next() {
         m_awaited.store(NobodyWaits);
     }
     std::optional<ExifData> record = std::move(front.Record);
+    if (unreadable) {
+        *unreadable = std::move(front.Unreadable);
+    }
     const std::exception_ptr error = std::move(front.Error);
     m_slots.pop_front();
     ++m_consumed;
@@ -132,7 +135,8 @@ void Collector::Work() {
             Slot& slot = *run[k];
             try {
                 if (slot.Collect) {
-                    slot.Record = CollectListedFile(slot.Path, dateOptions, &finder);
+                    slot.Record =
+                        CollectListedFile(slot.Path, dateOptions, &finder, &slot.Unreadable);
                 }
             } catch (...) {
                 slot.Error = std::current_exception();

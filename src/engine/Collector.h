@@ -39,9 +39,11 @@ public:
     std::size_t Pending() const;
 
     /// Waits for the oldest file not yet handed back and returns its record, or nothing when it
-    /// was not to be collected or is not a regular file (a folder, a FIFO, a vanished file are
-    /// passed over). Rethrows an error a worker met on that file. Pending() must be non-zero.
-    std::optional<ExifData> Next();
+    /// was not to be collected, is not a regular file (a folder or a FIFO is passed over) or
+    /// cannot be seen (see CollectListedFile; `unreadable`, when given, then says why and is
+    /// empty otherwise). Rethrows an error a worker met on that file. Pending() must be
+    /// non-zero.
+    std::optional<ExifData> Next(std::string* unreadable = nullptr);
 
     /// Workers worth starting on this machine.
     static unsigned DefaultThreads();
@@ -51,6 +53,8 @@ private:
         std::string Path;
         bool Collect = false;
         std::optional<ExifData> Record;
+        /// Why the file could not be seen; empty when it could.
+        std::string Unreadable;
         std::exception_ptr Error;
         /// Set by the worker once Record and Error are written; read by the job without the lock.
         std::atomic<bool> Done = false;

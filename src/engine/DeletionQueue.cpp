@@ -1,6 +1,7 @@
 #include "engine/DeletionQueue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <system_error>
 
@@ -40,13 +41,13 @@ DeletionQueue::~DeletionQueue() {
 }
 
 void DeletionQueue::Add(std::string source, std::string written,
-                        const platform::FileIdentity& seen) {
+                        const platform::FileIdentity& seen, Origin origin) {
     std::unique_lock lock(m_mutex);
     if (m_threads.empty()) {
         StartThreads(lock);
     }
     m_progress.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
-    m_waiting.push_back({std::move(source), std::move(written), seen});
+    m_waiting.push_back({std::move(source), std::move(written), seen, origin});
     const bool wake = !m_flushing && m_waiting.size() >= BatchSize;
     lock.unlock();
     if (wake) {
@@ -119,20 +120,38 @@ void DeletionQueue::FlushBatches() {
         bool flushed = true;
         try {
             // One flush per file system written: the copies and their folder entries reach
-            // the disk before any source goes.
+            // the disk before any source goes. A file found in place is relied upon from now
+            // on, before any deletion of this batch is decided, so that of two sources that
+            // are each other's copy neither goes.
+            std::vector<FileKey> reliedOn;
             for (const Pending& deletion : batch->Deletions) {
                 if (const auto there = platform::IdentityOf(deletion.Written)) {
                     batch->FileSystems.try_emplace(there->Device, deletion.Written);
+                    if (deletion.How == Origin::FoundInPlace) {
+                        reliedOn.emplace_back(there->Device, there->Inode);
+                    }
                 }
+            }
+            if (!reliedOn.empty()) {
+                const std::lock_guard decisions(m_decisionMutex);
+                m_reliedOn.insert(reliedOn.begin(), reliedOn.end());
             }
             for (const auto& [device, written] : batch->FileSystems) {
                 if (!platform::FlushFileSystem(written)) {
+                    const std::string reason =
+                        "its copy could not be flushed to disk: " + platform::ErrorText(errno);
+                    for (const Pending& deletion : batch->Deletions) {
+                        Fail(deletion.Source, reason);
+                    }
                     flushed = false;  // nothing of this batch is deleted
                     break;
                 }
             }
         } catch (...) {
             flushed = false;  // out of memory: the sources are kept, which loses nothing
+            for (const Pending& deletion : batch->Deletions) {
+                FailQuietly(deletion.Source, "out of memory");
+            }
         }
         lock.lock();
         m_flushing = false;
@@ -174,6 +193,7 @@ void DeletionQueue::RemoveFlushed() {
                 VerifyAndRemove(batch->Deletions[i], batch->FileSystems);
             } catch (...) {
                 // Out of memory while verifying: this source is kept, which loses nothing.
+                FailQuietly(batch->Deletions[i].Source, "out of memory");
             }
         }
         lock.lock();
@@ -187,19 +207,91 @@ void DeletionQueue::RemoveFlushed() {
 void DeletionQueue::VerifyAndRemove(const Pending& deletion,
                                     const std::map<dev_t, std::string>& flushed) {
     const std::optional<platform::FileIdentity> now = platform::IdentityOf(deletion.Source);
+    if (!now) {
+        return;  // gone already (a companion shared by two files): nothing left to keep
+    }
+    if (!now->Unchanged(deletion.Seen)) {
+        Fail(deletion.Source, "it changed after it was copied");
+        return;
+    }
     const std::optional<platform::FileIdentity> there = platform::IdentityOf(deletion.Written);
-    if (!now || !there || !now->Unchanged(deletion.Seen) || there->SameFileAs(*now) ||
-        !flushed.contains(there->Device)) {
+    if (!there) {
+        Fail(deletion.Source, "its copy " + deletion.Written + " is missing");
+        return;
+    }
+    if (there->SameFileAs(*now)) {
+        return;  // its own destination
+    }
+    if (!flushed.contains(there->Device)) {
+        Fail(deletion.Source, "its copy " + deletion.Written + " was not flushed to disk");
         return;
     }
     if (CompareFileContents(deletion.Source, deletion.Written) != 0) {
+        Fail(deletion.Source, "its copy " + deletion.Written + " differs from it");
         return;
+    }
+    switch (Claim(*now, deletion.Written, *there)) {
+        case Decision::Keep:
+            return;
+        case Decision::CopyGone:
+            Fail(deletion.Source, "its copy " + deletion.Written + " is gone");
+            return;
+        case Decision::Remove:
+            break;
     }
     // The source must still be the file that was copied.
     const std::optional<platform::FileIdentity> last = platform::IdentityOf(deletion.Source);
-    if (last && last->Unchanged(deletion.Seen)) {
-        platform::RemoveFile(deletion.Source);
+    if (!last || !last->Unchanged(deletion.Seen)) {
+        Fail(deletion.Source, "it changed after it was copied");
+    } else if (!platform::RemoveFile(deletion.Source)) {
+        Fail(deletion.Source, platform::ErrorText(errno));
     }
+    Unclaim(*now);
+}
+
+DeletionQueue::Decision DeletionQueue::Claim(const platform::FileIdentity& source,
+                                             const std::string& writtenPath,
+                                             const platform::FileIdentity& written) {
+    const std::lock_guard lock(m_decisionMutex);
+    if (m_reliedOn.contains({source.Device, source.Inode})) {
+        return Decision::Keep;
+    }
+    // The copy must still be the file compared, and not on its way out: a file removed by this
+    // queue was claimed until it was gone.
+    const std::optional<platform::FileIdentity> still = platform::IdentityOf(writtenPath);
+    if (!still || !still->Unchanged(written) ||
+        m_claimed.contains({written.Device, written.Inode})) {
+        return Decision::CopyGone;
+    }
+    m_claimed.emplace(source.Device, source.Inode);
+    return Decision::Remove;
+}
+
+void DeletionQueue::Unclaim(const platform::FileIdentity& source) {
+    const std::lock_guard lock(m_decisionMutex);
+    m_claimed.erase({source.Device, source.Inode});
+}
+
+void DeletionQueue::Fail(const std::string& source, std::string reason) {
+    const std::lock_guard lock(m_failureMutex);
+    m_failures.push_back({source, std::move(reason)});
+    m_failureCount = m_failures.size();
+}
+
+void DeletionQueue::FailQuietly(const std::string& source, const char* reason) noexcept {
+    try {
+        Fail(source, reason);
+    } catch (...) {
+        // Not even the failure can be recorded; the source is kept all the same.
+    }
+}
+
+std::vector<DeletionFailure> DeletionQueue::TakeFailures() {
+    const std::lock_guard lock(m_failureMutex);
+    std::vector<DeletionFailure> failures;
+    failures.swap(m_failures);
+    m_failureCount = 0;
+    return failures;
 }
 
 }  // namespace tessavo

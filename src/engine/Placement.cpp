@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <limits>
 #include <system_error>
 
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
-#include "naming/Naming.h"
 #include "platform/FileSystem.h"
 #include "platform/Processors.h"
-#include "platform/TextEncoding.h"
 
 namespace tessavo {
 namespace {
@@ -20,106 +15,7 @@ namespace {
 // Candidates tried for one file before giving up on it.
 constexpr int MaxCandidates = 100000;
 
-/// Appends the components of `text` to `components`, splitting at '/' and '\' and dropping
-/// empty, "." and ".." components.
-void AppendComponents(std::string_view text, std::vector<std::string>& components) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("/\\", start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view part = text.substr(start, end - start);
-        if (!part.empty() && part != "." && part != "..") {
-            components.emplace_back(part);
-        }
-        start = end + 1;
-    }
-}
-
-/// Reads a decimal integer that fills `text` whole (an optional sign, then digits).
-bool ParseWholeInteger(std::string_view text, long long& value) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '+') {
-        return false;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
-
-std::string NumberedName(std::string_view stem, long long number, std::string_view extension) {
-    std::string name(stem);
-    name += '_';
-    name += std::to_string(number);
-    name.append(extension);
-    return name;
-}
-
-std::string ReverseText(std::string_view text) {
-    return std::string(text.rbegin(), text.rend());
-}
-
-std::string NextFreeName(std::string_view path) {
-    const std::string_view folder = platform::FolderPart(path);
-    const std::string_view name = platform::FileNamePart(path);
-    const std::size_t dot = name.rfind('.');
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
-    std::string_view stem = name.substr(0, name.size() - extension.size());
-
-    long long number = 1;
-    if (const std::size_t underscore = stem.rfind('_'); underscore != std::string_view::npos) {
-        long long counter = 0;
-        if (ParseWholeInteger(stem.substr(underscore + 1), counter) &&
-            counter < std::numeric_limits<long long>::max()) {
-            number = counter + 1;
-            stem = stem.substr(0, underscore);
-        }
-    }
-    std::string result(folder);
-    result += NumberedName(stem, number, extension);
-    return result;
-}
-
-std::string TargetPath::Relative() const {
-    std::string path;
-    for (const std::string& folder : Folders) {
-        path += folder;
-        path += '/';
-    }
-    return path + FileName;
-}
-
-TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
-                           const SettingsValues& options) {
-    TargetPath target;
-    target.FileName = std::string(platform::FileNamePart(record.FileName));
-    const std::string& date =
-        record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
-    if (date.empty()) {
-        AppendComponents(options.UndefFileEdit, target.Folders);
-        return target;
-    }
-    if (record.IsVideo && options.VideoWithPhotoCheckBox) {
-        AppendComponents(options.VideoPathEdit, target.Folders);
-    }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(date.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-    AppendComponents(BuildLevelPath(options, year, month, day), target.Folders);
-    record.Year = year;
-    record.Month = month;
-    record.Day = day;
-    // A name that is not valid UTF-8 gives no folder.
-    if (const auto name = FindSpecialDate(specialDates, day, month, year);
-        name && platform::IsValidUtf8(*name)) {
-        AppendComponents(*name, target.Folders);
-    }
-    return target;
-}
 
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings), m_specialDates(specialDates), m_dryRun(dryRun) {}
@@ -321,24 +217,6 @@ std::shared_ptr<const std::vector<Event>> Placement::SpecialDatesNow() const {
                           : std::make_shared<const std::vector<Event>>();
 }
 
-TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
-                            const SettingsValues& options) {
-    TargetPath target = BuildTargetPath(record, specialDates, options);
-    if (options.RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
-        // The new name may hold separators of its own; they make folders, never climb.
-        std::vector<std::string> renamed;
-        AppendComponents(BuildNewFileName(options, target.FileName, record.Year, record.Month,
-                                          record.Day),
-                         renamed);
-        if (!renamed.empty()) {
-            target.FileName = renamed.back();
-            renamed.pop_back();
-            target.Folders.insert(target.Folders.end(), renamed.begin(), renamed.end());
-        }
-    }
-    return target;
-}
-
 PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resultDirectory) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
     const auto dates = SpecialDatesNow();
@@ -497,10 +375,12 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         result.Destination = candidate;
         if (kind == PlacementKind::AlreadyThere) {
             if (source()) {
-                DeleteOriginal(record.FileName, candidate, *source(), options);
+                DeleteOriginal(record.FileName, candidate, *source(), options,
+                               DeletionQueue::Origin::FoundInPlace);
             }
             if (companion()) {
-                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion(), options);
+                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion(), options,
+                               DeletionQueue::Origin::FoundInPlace);
             }
         }
         return result;
@@ -588,14 +468,15 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         }
         chain.push_back({target, copied.Size});
         result.Kind = PlacementKind::Copied;
-        DeleteOriginal(record.FileName, target, copied, options);
+        DeleteOriginal(record.FileName, target, copied, options, DeletionQueue::Origin::Copied);
         if (!hasCompanion) {
             return result;
         }
         platform::FileIdentity companionCopied;
         if (companionInPlace) {
             if (companion()) {
-                DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options);
+                DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options,
+                               DeletionQueue::Origin::FoundInPlace);
             }
             return result;
         }
@@ -610,7 +491,8 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
                                : companionError;
             return result;
         }
-        DeleteOriginal(record.ThumbFileName, companionTarget, companionCopied, options);
+        DeleteOriginal(record.ThumbFileName, companionTarget, companionCopied, options,
+                       DeletionQueue::Origin::Copied);
         return result;
     }
     result.Kind = PlacementKind::Failed;
@@ -636,16 +518,21 @@ platform::PreparedCopy Placement::PrepareMain(const std::string& source,
 }
 
 void Placement::DeleteOriginal(const std::string& source, const std::string& written,
-                               const platform::FileIdentity& seen,
-                               const SettingsValues& options) {
+                               const platform::FileIdentity& seen, const SettingsValues& options,
+                               DeletionQueue::Origin origin) {
     if (!options.DeleteOriginalFile || m_dryRun) {
         return;
     }
-    m_deletions.Add(source, written, seen);
+    m_deletions.Add(source, written, seen, origin);
 }
 
-void Placement::FinishDeletions() {
+std::vector<DeletionFailure> Placement::FinishDeletions() {
     m_deletions.Finish();
+    return m_deletions.TakeFailures();
+}
+
+std::vector<DeletionFailure> Placement::DeletionFailures() {
+    return m_deletions.HasFailures() ? m_deletions.TakeFailures() : std::vector<DeletionFailure>{};
 }
 
 }  // namespace tessavo

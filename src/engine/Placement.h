@@ -18,49 +18,13 @@
 #include "engine/DeletionQueue.h"
 #include "engine/ExifData.h"
 #include "engine/SortHost.h"
+#include "engine/TargetPath.h"
 #include "platform/SafeCopy.h"
 #include "settings/Settings.h"
 #include "specialdates/Event.h"
 #include "specialdates/EventList.h"
 
 namespace tessavo {
-
-/// `stem`, an underscore, `number` in decimal, then `extension`.
-std::string NumberedName(std::string_view stem, long long number, std::string_view extension);
-
-/// `text` with its bytes in reverse order.
-std::string ReverseText(std::string_view text);
-
-/// The next candidate after a collision on `path`: the name of its last component numbered. When
-/// the text after the last underscore of the name (before its extension) is a number, that
-/// number grows by one (IMG_1.JPG gives IMG_2.JPG, DSC_0042.JPG gives DSC_43.JPG); otherwise the
-/// name is kept whole and gets "_1" (IMG.JPG gives IMG_1.JPG, my_photo.jpg gives my_photo_1.jpg,
-/// scan gives scan_1). The folder part never changes. Every result differs from its input and the
-/// numbers grow, so repeated calls reach a free name.
-std::string NextFreeName(std::string_view path);
-
-/// Where a record goes, relative to the result directory: its folders, top first, and its name.
-/// No component is empty, "." or "..", so the path never leaves the result directory.
-struct TargetPath {
-    std::vector<std::string> Folders;
-    std::string FileName;
-
-    /// The folders and the name joined with '/'.
-    std::string Relative() const;
-};
-
-/// The place of a record below the result directory: an undated record goes into the folder for
-/// undated files; a dated one below the video folder (for a video, when that option is on), the
-/// expanded levels of its date and the folder of the first special date that falls on it. Fills
-/// the record's Year, Month and Day from its date. A separator ('/' or '\') inside a folder name,
-/// a level or a special-date name makes further folder levels; "." and ".." never climb.
-TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
-                           const SettingsValues& options);
-
-/// BuildTargetPath, with the record's name replaced by the rename expression when that option
-/// is on and the record has a full date (separators in the new name make further folders).
-TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialDates,
-                            const SettingsValues& options);
 
 struct PlacementResult {
     PlacementKind Kind = PlacementKind::Failed;
@@ -81,12 +45,16 @@ public:
     /// Carries out the deletions still waiting (FinishDeletions).
     ~Placement();
 
-    /// Returns once every source whose deletion is waiting has been deleted or kept. Deletions
-    /// run on a thread of their own while the job copies (see DeletionQueue): every copy is
-    /// flushed to disk first (one flush of each file system written, rather than one per file),
-    /// then each source is deleted only if its copy is still in place and byte-identical and the
-    /// source is still the file that was copied. When the flush fails nothing is deleted.
-    void FinishDeletions();
+    /// Returns once every source whose deletion is waiting has been deleted or kept, with the
+    /// sources kept for a reason the user must hear of (see DeletionQueue::TakeFailures) that
+    /// DeletionFailures has not returned yet. Deletions run on threads of their own while the
+    /// job copies (see DeletionQueue): every copy is flushed to disk first (one flush of each
+    /// file system written, rather than one per file), then each source is deleted only if its
+    /// copy is still in place and byte-identical and the source is still the file that was
+    /// copied. When the flush fails nothing is deleted.
+    std::vector<DeletionFailure> FinishDeletions();
+    /// The sources kept so far for a reason the user must hear of, each returned once.
+    std::vector<DeletionFailure> DeletionFailures();
 
     /// Places and copies one record below `resultDirectory`: builds its destination (renamed by
     /// the rename expression when that option is on and the record has a full date), creates
@@ -147,7 +115,8 @@ private:
     /// When deletion is on, queues `source` for deletion once `written` is known to hold it
     /// (see FinishDeletions). `seen` is the source as it was copied.
     void DeleteOriginal(const std::string& source, const std::string& written,
-                        const platform::FileIdentity& seen, const SettingsValues& options);
+                        const platform::FileIdentity& seen, const SettingsValues& options,
+                        DeletionQueue::Origin origin);
     /// Makes sure that the folder `components` (joined below `resultDirectory`) exists, creating
     /// only what is missing below the deepest folder known to exist, and clears stale
     /// temporaries from it when it existed before. Sets `folder` to its path. Nothing (with

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ExifData.h"
+#include "platform/FolderScan.h"
 
 namespace tessavo {
 
@@ -17,6 +19,8 @@ enum class MessageKind {
     Summary,
     /// The job ended on an unexpected error.
     Error,
+    /// A note while the job goes on (it waits for another job): nothing is awaited.
+    Notice,
 };
 
 /// What happened to one distinct file of a job.
@@ -33,6 +37,14 @@ enum class PlacementKind {
     Duplicate,
 };
 
+/// What went wrong with a listed file or folder besides its copy (see ReportPlacement).
+enum class FailureKind {
+    /// It could not be read: it does not exist, it cannot be seen, a folder cannot be listed.
+    Read,
+    /// The source was kept although its deletion was asked for.
+    Delete,
+};
+
 /// The front end of a sort job: the main window or the command line. A job reaches the user and
 /// the source list only through this interface. Every call comes from the job's thread; the
 /// implementation makes it safe against its own thread.
@@ -46,6 +58,9 @@ public:
     virtual std::optional<std::string> SourceItem(std::size_t index) = 0;
     /// The result directory as the user typed it (blanks kept).
     virtual std::string ResultDirectory() = 0;
+    /// The folders that could not be listed while the source list was filled; the job reports
+    /// and counts them with the files it cannot read.
+    virtual std::vector<platform::ScanFailure> SourceFailures() { return {}; }
 
     /// Reports progress. Must not wait for the interface: the job calls it once per file.
     /// During collection: item count, item number, the listed path, size 0 and the "processed"
@@ -70,6 +85,13 @@ public:
     virtual void ReportPlacement(const ExifData& record, PlacementKind kind,
                                  const std::string& destination, const std::string& error) {
         (void)record, (void)kind, (void)destination, (void)error;
+    }
+
+    /// Tells that `path` could not be read, or that the source `path` was kept, and why. Each
+    /// is counted in the job's final message.
+    virtual void ReportFailure(FailureKind kind, const std::string& path,
+                               const std::string& reason) {
+        (void)kind, (void)path, (void)reason;
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -45,12 +48,22 @@ ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
 
 std::optional<ExifData> CollectListedFile(const std::string& path,
                                           const CaptureDateOptions& options,
-                                          platform::CompanionFinder* finder) {
+                                          platform::CompanionFinder* finder,
+                                          std::string* unreadable) {
     const platform::ReadOnlyFile file(path);
     // Only a regular file opens; one that does not may still be a regular file this process
     // cannot read, which is collected (with size 0) so that its failure shows in the copies.
-    if (!file.IsOpen() && !platform::IsRegularFile(path)) {
-        return std::nullopt;
+    if (!file.IsOpen()) {
+        struct stat st {};
+        if (!platform::StatPath(path, st)) {
+            if (unreadable) {
+                *unreadable = platform::ErrorText(errno);
+            }
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return std::nullopt;
+        }
     }
     return CollectOpenedFile(path, file, options, finder);
 }
@@ -144,6 +157,10 @@ void Tessavo::Run() {
         platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
     }
     m_state.ClearJobRecords();
+    // Folders that could not be listed when the list was filled count as files not read.
+    for (const platform::ScanFailure& failure : m_host.SourceFailures()) {
+        ReportUnreadable(failure.Path, failure.Reason);
+    }
 
     // Collection. The list is read item by item, as it stands at each step; files are dated on
     // worker threads a little ahead of the item being reported, and taken back in list order.
@@ -175,8 +192,11 @@ void Tessavo::Run() {
             m_state.SetJobRecords(std::move(collected));
             return;
         }
-        if (std::optional<ExifData> record = collector.Next()) {
+        std::string unreadable;
+        if (std::optional<ExifData> record = collector.Next(&unreadable)) {
             collected.push_back(std::move(*record));
+        } else if (!unreadable.empty()) {
+            ReportUnreadable(pending.front(), unreadable);
         }
         m_host.ShowProgress(listed, static_cast<int>(i + 1), pending.front(), 0, processed);
         pending.pop_front();
@@ -235,6 +255,7 @@ void Tessavo::Run() {
     auto ahead = distinct.begin();
     for (const std::size_t index : distinct) {
         if (StopNow()) {
+            ReportDeletions(placement.FinishDeletions());
             return;
         }
         if (ahead != distinct.end() && placement.WantsAhead()) {
@@ -246,8 +267,9 @@ void Tessavo::Run() {
         }
         PlaceAndCopy(placement, records[index]);
         m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);
+        ReportDeletions(placement.DeletionFailures());
     }
-    placement.FinishDeletions();
+    ReportDeletions(placement.FinishDeletions());
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 
@@ -255,8 +277,16 @@ void Tessavo::Run() {
         static_cast<int>(duplicates.size()) + m_state.DuplicatesAtTarget.load();
     std::string summary = Message("Обработка завершена, найдено") + " " + std::to_string(found) +
                           " " + Message("дубликатов.");
-    if (const int failed = m_failedCopies.load(); failed > 0) {
-        summary += "\n" + Message("Не удалось скопировать файлов:") + " " + std::to_string(failed);
+    // Nothing that failed goes unsaid: each kind of failure has its line.
+    const std::pair<int, std::string_view> failures[] = {
+        {m_failedCopies.load(), "Не удалось скопировать файлов:"},
+        {m_failedReads.load(), "Не удалось прочитать:"},
+        {m_failedDeletions.load(), "Не удалось удалить исходных файлов:"},
+    };
+    for (const auto& [count, text] : failures) {
+        if (count > 0) {
+            summary += "\n" + Message(text) + " " + std::to_string(count);
+        }
     }
     m_host.ShowMessage(summary, MessageKind::Summary);
     m_host.OpenResultDirectory(m_host.ResultDirectory());
@@ -272,6 +302,18 @@ void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {
         ++m_failedCopies;
     }
     m_host.ReportPlacement(record, result.Kind, result.Destination, result.Error);
+}
+
+void Tessavo::ReportUnreadable(const std::string& path, const std::string& reason) {
+    ++m_failedReads;
+    m_host.ReportFailure(FailureKind::Read, path, reason);
+}
+
+void Tessavo::ReportDeletions(const std::vector<DeletionFailure>& failures) {
+    for (const DeletionFailure& failure : failures) {
+        ++m_failedDeletions;
+        m_host.ReportFailure(FailureKind::Delete, failure.Source, failure.Reason);
+    }
 }
 
 }  // namespace tessavo

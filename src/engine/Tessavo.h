@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/ExifData.h"
 #include "engine/JobState.h"
@@ -16,6 +17,7 @@ namespace tessavo {
 struct CaptureDateOptions;
 class EventList;
 class Placement;
+struct DeletionFailure;
 class Settings;
 class Translate;
 namespace platform {
@@ -28,10 +30,14 @@ ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
                      platform::CompanionFinder* finder = nullptr);
 
 /// CollectFile for an item of the source list: nothing when the item is not a regular file (a
-/// folder, a FIFO, a vanished file), which the job passes over.
+/// folder or a FIFO, which the job passes over), or when it cannot be seen at all (it does not
+/// exist, a dangling link, a folder on its way that cannot be searched): `unreadable` (when
+/// given) then says why. A regular file that cannot be opened is collected with size 0, so
+/// that its failure shows in its copy.
 std::optional<ExifData> CollectListedFile(const std::string& path,
                                           const CaptureDateOptions& options,
-                                          platform::CompanionFinder* finder = nullptr);
+                                          platform::CompanionFinder* finder = nullptr,
+                                          std::string* unreadable = nullptr);
 
 /// The ordering of records: by size, then by content (CompareFileContents). Records that are
 /// equivalent under it are byte-identical files: duplicates.
@@ -87,10 +93,19 @@ public:
     Outcome Result() const { return m_outcome.load(); }
     /// Distinct files that could not be copied.
     int FailedCopies() const { return m_failedCopies.load(); }
+    /// Listed files and folders that could not be read.
+    int FailedReads() const { return m_failedReads.load(); }
+    /// Sources kept although their deletion was asked for.
+    int FailedDeletions() const { return m_failedDeletions.load(); }
+    /// Anything at all that failed: copies, reads or deletions.
+    bool AnyFailed() const { return FailedCopies() + FailedReads() + FailedDeletions() > 0; }
 
 private:
     void Run();
     void PlaceAndCopy(Placement& placement, const ExifData& record);
+    void ReportUnreadable(const std::string& path, const std::string& reason);
+    /// Reports and counts the deletion failures in `failures`.
+    void ReportDeletions(const std::vector<DeletionFailure>& failures);
     std::string Message(std::string_view russian) const;
     bool StopNow();
 
@@ -104,6 +119,8 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<Outcome> m_outcome{Outcome::None};
     std::atomic<int> m_failedCopies{0};
+    std::atomic<int> m_failedReads{0};
+    std::atomic<int> m_failedDeletions{0};
 };
 
 }  // namespace tessavo

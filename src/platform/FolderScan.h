@@ -5,6 +5,12 @@
 
 namespace tessavo::platform {
 
+/// A folder a scan could not list, and why.
+struct ScanFailure {
+    std::string Path;
+    std::string Reason;
+};
+
 /// Appends to `found` the path of every file below `folder`, at any depth: first the files of a
 /// folder, then the contents of each of its subfolders in turn (depth first). Within a folder,
 /// entries come in byte order of their names, so a scan is repeatable. Hidden entries are
