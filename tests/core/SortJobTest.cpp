@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "core/TestTree.h"
 #include "core/VideoFiles.h"
+#include "platform/FolderScan.h"
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
@@ -35,6 +37,9 @@ public:
     bool Cleared = false;
     std::vector<std::string> Opened;
     std::function<void(const ProgressCall&)> OnProgress;
+    std::vector<platform::ScanFailure> ScanFailures;
+    /// ReportFailure calls, as "read PATH: REASON" or "delete PATH: REASON".
+    std::vector<std::string> Failures;
 
     std::size_t SourceCount() override { return Sources.size(); }
     std::optional<std::string> SourceItem(std::size_t index) override {
@@ -57,6 +62,12 @@ public:
     }
     void OpenResultDirectory(const std::string& directory) override {
         Opened.push_back(directory);
+    }
+    std::vector<platform::ScanFailure> SourceFailures() override { return ScanFailures; }
+    void ReportFailure(FailureKind kind, const std::string& path,
+                       const std::string& reason) override {
+        Failures.push_back((kind == FailureKind::Read ? "read " : "delete ") + path + ": " +
+                           reason);
     }
 
     /// The paths reported by the copy phase, in order.
@@ -290,6 +301,41 @@ TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
     EXPECT_EQ(records[2].FileSize, fiveGiB);
     EXPECT_TRUE(records[2].IsVideo);
     EXPECT_EQ(m_host.CopiedPaths(), (std::vector<std::string>{notUtf8, good, huge}));
+    // Folders and FIFOs are passed over in silence; a file that is not there is not.
+    EXPECT_EQ(m_host.Failures,
+              std::vector<std::string>{"read " + vanished + ": " + platform::ErrorText(ENOENT)});
+}
+
+// Nothing that fails is passed over in silence: each file or folder is told with its reason,
+// and the final message counts each kind on a line of its own.
+TEST_F(SortJobTest, EveryFailureIsToldAndCountedInTheSummary) {
+    const std::string good = Write("good.jpg", "2010:03:17 10:00:00");
+    const std::string hidden = Write("closed/inside.jpg", "2010:03:17 10:00:01");
+    const std::string kept = Write("readonly/kept.jpg", "2010:03:17 10:00:02");
+    const std::string missing = Path("typo.jpg");
+    ASSERT_EQ(::chmod(Path("closed").c_str(), 0600), 0);  // listed, but cannot be entered
+    ASSERT_EQ(::chmod(Path("readonly").c_str(), 0555), 0);
+    m_host.Sources = {good, hidden, missing, kept};
+    m_host.ScanFailures = {{Path("unlistable"), platform::ErrorText(EACCES)}};
+    m_settings.Update([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    {
+        test::WithoutFilePowers powers;
+        EXPECT_EQ(Run(), Tessavo::Outcome::Completed);
+    }
+    const std::set<std::string> failures(m_host.Failures.begin(), m_host.Failures.end());
+    EXPECT_EQ(failures, (std::set<std::string>{
+                            "read " + Path("unlistable") + ": " + platform::ErrorText(EACCES),
+                            "read " + hidden + ": " + platform::ErrorText(EACCES),
+                            "read " + missing + ": " + platform::ErrorText(ENOENT),
+                            "delete " + kept + ": " + platform::ErrorText(EACCES),
+                        }));
+    ASSERT_EQ(m_host.Messages.size(), 1u);
+    EXPECT_EQ(m_host.Messages[0].first,
+              "Обработка завершена, найдено 0 дубликатов.\n"
+              "Не удалось прочитать: 3\n"
+              "Не удалось удалить исходных файлов: 1");
+    EXPECT_FALSE(platform::Exists(good));
+    EXPECT_TRUE(platform::Exists(kept));
 }
 
 TEST_F(SortJobTest, SmartSortingOptionIsReadForEachFile) {
