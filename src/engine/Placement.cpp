@@ -143,6 +143,9 @@ void Placement::PrepareAhead(AheadCopy& ahead) {
     const auto dates = SpecialDatesNow();
     ExifData record = ahead.Record;
     const TargetPath target = BuildDestination(record, *dates, *options);
+    if (DestinationLength(ahead.ResultDirectory, target) > MaxDestinationLength) {
+        return;
+    }
     std::string folder;
     if (!EnsureFolder(ahead.ResultDirectory, target.Folders, folder, nullptr, true)) {
         return;  // PlaceAndCopy meets the failure again and reports it
@@ -228,6 +231,12 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
     if (resultDirectory.empty()) {
         result.Destination = target.Relative();
         result.Error = "no result directory";
+        return result;
+    }
+    if (DestinationLength(resultDirectory, target) > MaxDestinationLength) {
+        result.Destination = platform::JoinPath(resultDirectory, target.Relative());
+        result.Error = "the destination path is longer than " +
+                       std::to_string(MaxDestinationLength) + " bytes";
         return result;
     }
     std::string folder;

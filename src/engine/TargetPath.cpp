@@ -86,6 +86,14 @@ std::string TargetPath::Relative() const {
     return path + FileName;
 }
 
+std::size_t DestinationLength(std::string_view resultDirectory, const TargetPath& target) {
+    std::size_t length = resultDirectory.size() + 1 + target.FileName.size();
+    for (const std::string& folder : target.Folders) {
+        length += folder.size() + 1;
+    }
+    return length;
+}
+
 TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
                            const SettingsValues& options) {
     TargetPath target;

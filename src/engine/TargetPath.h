@@ -3,6 +3,8 @@
 // Where a record goes below the result directory: its folders and its name, and the numbered
 // names tried when a name is taken.
 
+#include <climits>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,14 @@ struct TargetPath {
 /// a level or a special-date name makes further folder levels; "." and ".." never climb.
 TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDates,
                            const SettingsValues& options);
+
+/// The longest destination path, in bytes, that placement creates: a longer one cannot be handed
+/// to the system in one call, and other programs could not open the copies. A record whose
+/// destination is longer fails with its reason; the job goes on.
+inline constexpr std::size_t MaxDestinationLength = PATH_MAX - 1;
+
+/// The length of `resultDirectory` joined with `target` (as Relative, after one separator).
+std::size_t DestinationLength(std::string_view resultDirectory, const TargetPath& target);
 
 /// BuildTargetPath, with the record's name replaced by the rename expression when that option
 /// is on and the record has a full date (separators in the new name make further folders).

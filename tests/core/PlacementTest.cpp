@@ -419,6 +419,23 @@ TEST_F(PlacementTest, FailuresKeepTheSource) {
     EXPECT_TRUE(platform::Exists(blocked.FileName));
 }
 
+// A level list of any length is handled in time linear in it: a destination beyond the longest
+// path the system takes fails that file with its reason, before any folder is made, while a
+// long list that fits still works.
+TEST_F(PlacementTest, AnEndlessLevelListFailsTheFileNotTheJob) {
+    Configure([](SettingsValues& v) { v.Levels.assign(30000, "$YYYY"); });
+    const ExifData photo = Record("in/IMG.JPG", HeadWithDate(40, 0, "2012:05:04 21:49:19"));
+    const PlacementResult result = Place(photo);
+    EXPECT_EQ(result.Kind, PlacementKind::Failed);
+    EXPECT_NE(result.Error.find("longer than"), std::string::npos) << result.Error;
+    EXPECT_FALSE(platform::Exists(Path("result/2012")));
+
+    Configure([](SettingsValues& v) { v.Levels.assign(600, "$MM"); });
+    const PlacementResult deep = Place(photo);
+    EXPECT_EQ(deep.Kind, PlacementKind::Copied) << deep.Error;
+    EXPECT_EQ(Read(deep.Destination), Read(photo.FileName));
+}
+
 TEST_F(PlacementTest, AFullDiskKeepsEverySource) {
     const std::string result = MakeFolder("result");
     if (::mount("tessavo-test", result.c_str(), "tmpfs", 0, "size=256k") != 0) {
