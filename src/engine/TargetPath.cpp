@@ -127,9 +127,9 @@ TargetPath BuildDestination(ExifData& record, const std::vector<Event>& specialD
     if (options.RenameOriginalFile && record.Year != 0 && record.Month != 0 && record.Day != 0) {
         // The new name may hold separators of its own; they make folders, never climb.
         std::vector<std::string> renamed;
-        AppendComponents(BuildNewFileName(options, target.FileName, record.Year, record.Month,
-                                          record.Day),
-                         renamed);
+        AppendComponents(
+            BuildNewFileName(options, target.FileName, record.Year, record.Month, record.Day),
+            renamed);
         if (!renamed.empty()) {
             target.FileName = renamed.back();
             renamed.pop_back();
