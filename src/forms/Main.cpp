@@ -1,27 +1,21 @@
 #include "forms/Main.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,21 +24,15 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
-#include "engine/MediaKinds.h"
-#include "engine/SourceList.h"
 #include "engine/Tessavo.h"
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
+#include "forms/PathText.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
-#include "language/Translate.h"
 #include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
 #include "platform/StandardPaths.h"
-#include "settings/SettingsFile.h"
-#include "specialdates/EventsFile.h"
 
 namespace tessavo {
 namespace {
@@ -55,26 +43,6 @@ constexpr int SourceItemHeight = 15;
 // The controls' text size: what 8 points are at 96 dots per inch, so that the captions fit the
 // controls' fixed sizes.
 constexpr int ControlTextPixels = 11;
-
-QString FromBytes(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string ToBytes(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-}
-
-/// A file:// URL for a local path given as bytes; every byte survives, whatever its encoding.
-QUrl LocalFileUrl(std::string path) {
-    if (path.empty() || path.front() != platform::Separator) {
-        path = platform::JoinPath(ToBytes(QDir::currentPath()), path);
-    }
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
 
 /// The folder that holds the user manual: beside the program (a build or a portable install),
 /// else the installed documentation folder.
@@ -88,8 +56,7 @@ std::string ManualFolder() {
     if (prefix.size() > 1 && prefix.back() == platform::Separator) {
         prefix.pop_back();
     }
-    const std::string installed =
-        std::string(platform::FolderPart(prefix)) + "share/doc/tessavo/";
+    const std::string installed = std::string(platform::FolderPart(prefix)) + "share/doc/tessavo/";
     if (platform::IsRegularFile(installed + "tessavo.html")) {
         return installed;
     }
@@ -99,7 +66,7 @@ std::string ManualFolder() {
 /// The list's rows all have one fixed height, which also lets the view lay out a very long list
 /// at once.
 class FixedHeightDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -276,8 +243,8 @@ void TMainForm::CreateControls() {
     SourcesFileType->setObjectName("SourcesFileType");
     SourcesFileType->setEditable(true);
     SourcesFileType->setInsertPolicy(QComboBox::NoInsert);
-    SourcesFileType->addItems({QStringLiteral("Все типы файлов"), QStringLiteral("Фотографии"),
-                               QStringLiteral("Видео")});
+    SourcesFileType->addItems(
+        {QStringLiteral("Все типы файлов"), QStringLiteral("Фотографии"), QStringLiteral("Видео")});
     SourcesFileType->setCurrentIndex(-1);
     SourcesFileType->setEditText(QStringLiteral("Все типы файлов"));
     SourcesFileType->setToolTip(
@@ -396,392 +363,6 @@ void TMainForm::AttachForms(TEventAddForm& eventAddForm, TSettingsForm& settings
     m_aboutForm = &aboutForm;
 }
 
-// --- Source list -------------------------------------------------------------------------------
-
-std::vector<std::string> TMainForm::PlaceholderLines() {
-    std::vector<std::string> lines(9);
-    lines.push_back(std::string(49, ' ') + "Перетащите файлы фотографий и видео в это окно");
-    lines.emplace_back();
-    lines.push_back(std::string(52, ' ') + "Можно перетаскивать несколько папок и файлов ");
-    lines.push_back(std::string(82, ' ') + "одновременно");
-    return lines;
-}
-
-void TMainForm::EndPlaceholderMode() {
-    if (!m_placeholderMode) {
-        return;
-    }
-    m_placeholderMode = false;
-    QFont font = UserFiles->font();
-    font.setPointSize(8);
-    UserFiles->setFont(font);
-    m_sources->Clear();
-}
-
-bool TMainForm::AddIfAccepted(const std::string& path) {
-    std::vector<std::string> added;
-    if (!tessavo::AddIfAccepted(added, path, m_fileTypeFilter)) {
-        return false;
-    }
-    m_sources->Append(std::move(added));
-    return true;
-}
-
-void TMainForm::AddFolderContents(const std::string& folder) {
-    std::vector<std::string> added;
-    tessavo::AddFolderContents(added, folder, m_fileTypeFilter);
-    m_sources->Append(std::move(added));
-}
-
-void TMainForm::UpdateFileCount() {
-    if (m_placeholderMode) {
-        return;
-    }
-    StatusPanels[0]->setText(QString::number(m_sources->Count()) + ' ' + Message("файлов."));
-}
-
-void TMainForm::UserFilesDropFiles(const std::vector<std::string>& paths) {
-    EndPlaceholderMode();
-    // Every dropped path is offered itself first (a folder named like a photo is listed too),
-    // then each is searched as a folder (a file yields nothing). One change of the list.
-    std::vector<std::string> added;
-    for (const std::string& path : paths) {
-        tessavo::AddIfAccepted(added, path, m_fileTypeFilter);
-    }
-    for (const std::string& path : paths) {
-        tessavo::AddFolderContents(added, path, m_fileTypeFilter);
-    }
-    m_sources->Append(std::move(added));
-    UpdateFileCount();
-}
-
-void TMainForm::UserFilesDblClick() {
-    if (m_placeholderMode) {
-        return;
-    }
-    const QModelIndex focused = UserFiles->currentIndex();
-    if (!focused.isValid()) {
-        return;
-    }
-    if (const std::optional<std::string> path =
-            m_sources->Item(static_cast<std::size_t>(focused.row()))) {
-        QDesktopServices::openUrl(LocalFileUrl(*path));
-    }
-}
-
-void TMainForm::UserFilesKeyDown(int key) {
-    if (key == Qt::Key_Delete) {
-        std::vector<int> rows;
-        for (const QModelIndex& index : UserFiles->selectionModel()->selectedIndexes()) {
-            rows.push_back(index.row());
-        }
-        m_sources->RemoveRows(std::move(rows));
-    }
-    UpdateFileCount();
-}
-
-void TMainForm::UserFilesMouseMove(const QPoint& position) {
-    if (m_placeholderMode) {
-        return;
-    }
-    const QModelIndex index = UserFiles->indexAt(position);
-    if (index.isValid()) {
-        InfoPanel->setText(index.data().toString());
-    }
-}
-
-void TMainForm::UserFilesMouseLeave() {
-    InfoPanel->clear();
-}
-
-void TMainForm::ClearListClick() {
-    m_sources->Clear();
-    m_state.ClearJobRecords();
-    UpdateFileCount();
-}
-
-void TMainForm::SourcesFileTypeChange() {
-    const int previous = m_fileTypeFilter;
-    const QString text = SourcesFileType->currentText();
-    for (int i = 0; i < SourcesFileType->count(); ++i) {
-        if (text == SourcesFileType->itemText(i)) {
-            m_fileTypeFilter = i;
-        }
-    }
-    if (m_fileTypeFilter != previous && m_fileTypeFilter != AllMediaTypes) {
-        const int filter = m_fileTypeFilter;
-        m_sources->KeepIf([filter](const std::string& path) {
-            return filter == PhotosOnly ? IsPhotoFile(path) : IsVideoFile(path);
-        });
-    }
-    UpdateFileCount();
-}
-
-std::vector<std::string> TMainForm::ChooseFiles(const QString& title) {
-    QFileDialog dialog(this, title);
-    dialog.setObjectName("OpenDialog");
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    std::vector<std::string> files;
-    if (dialog.exec() != QDialog::Accepted) {
-        return files;
-    }
-    for (const QString& file : dialog.selectedFiles()) {
-        files.push_back(ToBytes(file));
-    }
-    return files;
-}
-
-void TMainForm::AddFolderClick() {
-    const std::vector<std::string> files = ChooseFiles(AddFolder->text());
-    if (files.empty()) {
-        return;
-    }
-    EndPlaceholderMode();
-    AddFolderContents(std::string(platform::FolderPart(files.front())));
-    UpdateFileCount();
-}
-
-void TMainForm::AddFileClick() {
-    std::vector<std::string> files = ChooseFiles(AddFile->text());
-    if (files.empty()) {
-        return;
-    }
-    EndPlaceholderMode();
-    m_sources->Append(std::move(files));
-    UpdateFileCount();
-}
-
-// --- Job control -------------------------------------------------------------------------------
-
-bool TMainForm::JobActive() const {
-    return m_worker != nullptr && !m_worker->Finished();
-}
-
-void TMainForm::ProcessClick() {
-    EndPlaceholderMode();
-    // A worker that has not returned yet (running, or stopped but still ending) keeps the job
-    // state: a new job waits for it.
-    if (m_state.JobRunning || JobActive()) {
-        ShowMessageBox(Message("Необходимо дождаться окончания выполнения"));
-        return;
-    }
-    if (m_jobKnown) {
-        // The previous job has returned from its work; the job itself reports an empty list.
-        m_jobKnown = false;
-        m_state.JobRunning = false;
-    } else if (m_sources->Count() == 0) {
-        ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
-        return;
-    }
-    m_savedSourceList = m_sources->Snapshot();
-    m_worker.reset();  // joins a finished worker at once
-    m_stopWanted = false;
-    m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
-    m_worker->SetSpecialDates(&Events);
-    m_jobKnown = true;
-    m_worker->Start();
-}
-
-void TMainForm::StopProcessButtonClick() {
-    if (!m_jobKnown) {
-        return;
-    }
-    RequestStop();
-    m_jobKnown = false;
-    m_state.JobRunning = false;
-    m_sources->Assign(m_savedSourceList);
-}
-
-void TMainForm::RequestStop() {
-    if (m_state.JobRunning || JobActive()) {
-        m_stopWanted = true;
-        m_state.StopRequested = true;
-    }
-}
-
-void TMainForm::ReassertStop() {
-    if (m_stopWanted) {
-        m_state.StopRequested = true;
-    }
-}
-
-void TMainForm::ShowSortTimerTimer() {
-    ShowLatestProgress();
-    RunHostCalls();
-}
-
-void TMainForm::ShowLatestProgress() {
-    ProgressReport report;
-    {
-        std::lock_guard lock(m_progressMutex);
-        if (!m_progress.Pending) {
-            return;
-        }
-        report = m_progress;
-        m_progress.Pending = false;
-        m_progress.LabelPending = false;
-    }
-    DisplayProgress(report);
-}
-
-void TMainForm::DisplayProgress(const ProgressReport& report) {
-    Progress->setRange(0, std::max(report.Maximum, 1));
-    Progress->setValue(std::clamp(report.Position, 0, std::max(report.Maximum, 1)));
-    if (report.LabelPending) {
-        StatusPanels[1]->setText(FromBytes(report.Label) + ' ' +
-                                 QString::number(report.LabelPosition) + ' ' +
-                                 Message("файлов."));
-    }
-    if (!IsBlank(report.Path)) {
-        InfoPanel->setText(QStringLiteral("Текущий файл: ") + FromBytes(report.Path) + ' ' +
-                           FormatFileSize(report.Size));
-    } else {
-        static const char* const Dots[] = {".", "..", "...", "....", "....."};
-        InfoPanel->setText(Message("Поиск дубликатов ") +
-                           QString::fromLatin1(Dots[((report.Position % 5) + 5) % 5]));
-    }
-    if (report.Maximum == report.Position) {
-        Progress->setValue(0);
-        InfoPanel->clear();
-    }
-}
-
-QString TMainForm::FormatFileSize(std::uint64_t bytes, const QLocale& locale) {
-    if (bytes == 0) {
-        return {};
-    }
-    static const char* const Units[] = {"Bytes", "Kb", "Mb", "Gb", "Tb"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value *= 0.0009765625;
-        ++unit;
-    }
-    value = std::floor(value * 100 + 0.5) * 0.01;
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'g', 15) + ' ' + QString::fromLatin1(Units[unit]);
-}
-
-void TMainForm::StopJobAndWait() {
-    BeginClosing();
-    if (m_worker) {
-        m_stopWanted = true;
-        m_state.StopRequested = true;
-        m_worker->Wait();
-    }
-}
-
-// --- The job's calls ---------------------------------------------------------------------------
-
-std::size_t TMainForm::SourceCount() {
-    ReassertStop();
-    return m_sources->Count();
-}
-
-std::optional<std::string> TMainForm::SourceItem(std::size_t index) {
-    return m_sources->Item(index);
-}
-
-std::string TMainForm::ResultDirectory() {
-    std::lock_guard lock(m_resultMutex);
-    return m_resultDirectory;
-}
-
-void TMainForm::ShowProgress(int maximum, int position, const std::string& path,
-                             std::uint64_t size, const std::string& label) {
-    ReassertStop();
-    std::lock_guard lock(m_progressMutex);
-    m_progress.Pending = true;
-    m_progress.Maximum = maximum;
-    m_progress.Position = position;
-    m_progress.Path = path;
-    m_progress.Size = size;
-    if (!IsBlank(label)) {
-        m_progress.LabelPending = true;
-        m_progress.Label = label;
-        m_progress.LabelPosition = position;
-    }
-}
-
-void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
-    ReassertStop();
-    CallOnInterfaceThread([this, text, kind] { ShowMessageBox(FromBytes(text), kind); });
-}
-
-void TMainForm::ClearSourceList() {
-    ReassertStop();
-    CallOnInterfaceThread([this] {
-        // Stop, pressed just before, has already brought the list back: keep it.
-        if (!m_state.StopRequested) {
-            m_sources->Clear();
-        }
-    });
-}
-
-void TMainForm::OpenResultDirectory(const std::string& directory) {
-    CallOnInterfaceThread([directory] {
-        QDesktopServices::openUrl(LocalFileUrl(platform::TrimSpaces(directory)));
-    });
-}
-
-void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
-    auto call = std::make_shared<HostCall>();
-    call->Action = std::move(action);
-    {
-        std::lock_guard lock(m_hostMutex);
-        if (m_closing) {
-            return;
-        }
-        m_hostCalls.push_back(call);
-    }
-    // Carried out as soon as the interface thread is free, rather than at the timer's next tick
-    // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
-    // mutex, passes between the two threads; the window outlives the job, which it joins
-    // before it goes.
-    QMetaObject::invokeMethod(this, [this] { RunHostCalls(); }, Qt::QueuedConnection);
-    std::unique_lock lock(m_hostMutex);
-    m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
-}
-
-void TMainForm::RunHostCalls() {
-    for (;;) {
-        std::shared_ptr<HostCall> call;
-        {
-            std::lock_guard lock(m_hostMutex);
-            if (m_closing || m_hostCalls.empty()) {
-                return;
-            }
-            call = m_hostCalls.front();
-            m_hostCalls.pop_front();
-        }
-        // What the user sees beside a message is the job's latest progress.
-        ShowLatestProgress();
-        call->Action();
-        {
-            std::lock_guard lock(m_hostMutex);
-            call->Done = true;
-        }
-        m_hostDone.notify_all();
-    }
-}
-
-void TMainForm::BeginClosing() {
-    {
-        std::lock_guard lock(m_hostMutex);
-        m_closing = true;
-        m_hostCalls.clear();
-    }
-    m_hostDone.notify_all();
-}
-
-void TMainForm::ShowMessageBox(const QString& text, MessageKind kind) {
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    QStringLiteral("Tessavo"), text, QMessageBox::Ok, this);
-    box.exec();
-}
-
 // --- Result directory --------------------------------------------------------------------------
 
 void TMainForm::SetResultDirectory(const std::string& directory) {
@@ -826,273 +407,6 @@ void TMainForm::AboutProgramClick() {
 
 void TMainForm::ExitClick() {
     close();
-}
-
-// --- Start-up and shutdown ---------------------------------------------------------------------
-
-void TMainForm::FormCreate() {
-    // The source list takes drops through the event filter set up with the controls.
-    SettingsPath = platform::StateFilePath("settings.ini");
-    EventsPath = platform::StateFilePath("events.list");
-    LangsPath = platform::LangsFilePath();
-    // Centred on the desktop.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize frame = sizeHint();
-        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
-}
-
-void TMainForm::FormShow() {
-    LoadSettings();
-    LoadEvents();
-    TakeCommandLine();
-    RefreshEventList();
-    LoadTranslation();
-    ApplyLanguage();
-}
-
-void TMainForm::LoadSettings() {
-    SettingsValues values;
-    std::string resultDirectory;
-    tessavo::LoadSettings(SettingsPath, values, resultDirectory);
-    if (m_settingsForm != nullptr) {
-        m_settingsForm->Values().Assign(std::move(values));
-        m_settingsForm->ShowValues();
-    }
-    SetResultDirectory(resultDirectory);
-}
-
-void TMainForm::LoadEvents() {
-    std::string error;
-    Events.Assign(tessavo::LoadEvents(EventsPath, &error));
-    m_eventsUnreadable = !error.empty();
-}
-
-void TMainForm::TakeCommandLine() {
-    if (m_commandLine.empty()) {
-        return;
-    }
-    EndPlaceholderMode();
-    std::vector<std::string> added;
-    for (const std::string& argument : m_commandLine) {
-        AddArgument(added, argument, m_fileTypeFilter);
-    }
-    m_sources->Append(std::move(added));
-    UpdateFileCount();
-}
-
-void TMainForm::RefreshEventList() {
-    UserEvents->clear();
-    for (const Event& event : *Events.Snapshot()) {
-        UserEvents->addItem(QString::fromUtf8(event.Name) +
-                            QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month,
-                                              event.Year));
-    }
-}
-
-void TMainForm::EventAddButtonClick() {
-    if (m_eventAddForm == nullptr) {
-        return;
-    }
-    TEventAddForm& dialog = *m_eventAddForm;
-    dialog.Submitted = false;
-    dialog.setWindowTitle(Message("Добавление события"));
-    dialog.exec();
-    if (!dialog.Submitted) {
-        return;
-    }
-    dialog.Submitted = false;
-    Event added;
-    QString error;
-    if (!dialog.ReadEvent(added, error)) {
-        ShowMessageBox(error, MessageKind::Error);
-        return;
-    }
-    // A running job reads the dates through snapshots; this edit makes a new one.
-    Events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
-    RefreshEventList();
-}
-
-void TMainForm::UserEventsDblClick() {
-    const int row = UserEvents->currentRow();
-    if (m_eventAddForm == nullptr || row < 0 || UserEvents->selectedItems().isEmpty()) {
-        return;
-    }
-    const auto events = Events.Snapshot();
-    if (static_cast<std::size_t>(row) >= events->size()) {
-        return;
-    }
-    TEventAddForm& dialog = *m_eventAddForm;
-    dialog.Submitted = false;
-    dialog.setWindowTitle(Message("Корректировка события"));
-    dialog.ShowEvent((*events)[static_cast<std::size_t>(row)]);
-    dialog.exec();
-    if (!dialog.Submitted) {
-        return;
-    }
-    Event changed;
-    QString error;
-    if (!dialog.ReadEvent(changed, error)) {
-        ShowMessageBox(error, MessageKind::Error);
-        return;
-    }
-    Events.Update([&changed, row](std::vector<Event>& list) {
-        if (static_cast<std::size_t>(row) < list.size()) {
-            list[static_cast<std::size_t>(row)] = changed;
-        }
-    });
-    RefreshEventList();
-}
-
-void TMainForm::UserEventsKeyDown(int key) {
-    const int row = UserEvents->currentRow();
-    if (key != Qt::Key_Delete || row < 0 || UserEvents->selectedItems().isEmpty()) {
-        return;
-    }
-    Events.Update([row](std::vector<Event>& events) {
-        if (static_cast<std::size_t>(row) < events.size()) {
-            events.erase(events.begin() + row);
-        }
-    });
-    RefreshEventList();
-}
-
-void TMainForm::LoadTranslation() {
-    auto table = std::make_shared<Translate>();
-    table->Load(LangsPath);
-    // The interface language is the one the language box shows, as the settings file set it.
-    int language = Translate::RU;
-    if (m_settingsForm != nullptr) {
-        const std::vector<std::string>& items = LanguageItems();
-        const int stored = m_settingsForm->Values().Snapshot()->LangBox;
-        if (stored >= 0 && stored < static_cast<int>(items.size())) {
-            language = ComboIndexOf(items[static_cast<std::size_t>(stored)], items);
-        }
-    }
-    table->CurrentLang = Translate::LangFromIndex(language);
-    m_translator = std::move(table);
-}
-
-QString TMainForm::TranslateText(const QString& text) const {
-    return tessavo::TranslateText(m_translator.get(), text);
-}
-
-QString TMainForm::Message(std::string_view russian) const {
-    return QString::fromUtf8(TranslateMessage(m_translator.get(), russian));
-}
-
-void TMainForm::TranslateComboBox(QComboBox* box) const {
-    const QString shown = box->currentText();
-    for (int i = 0; i < box->count(); ++i) {
-        box->setItemText(i, TranslateText(box->itemText(i)));
-    }
-    if (box->isEditable()) {
-        box->setEditText(TranslateText(shown));
-    }
-}
-
-void TMainForm::ApplyLanguage() {
-    setWindowTitle(TranslateText(windowTitle()));
-    ClearList->setText(TranslateText(ClearList->text()));
-    ClearList->setToolTip(TranslateText(ClearList->toolTip()));
-    EventAddButton->setText(TranslateText(EventAddButton->text()));
-    AddFolder->setText(TranslateText(AddFolder->text()));
-    File->setTitle(TranslateText(File->title()));
-    AddFile->setText(TranslateText(AddFile->text()));
-    AboutProgram->setText(TranslateText(AboutProgram->text()));
-    SettingsMenu->setText(TranslateText(SettingsMenu->text()));
-    Exit->setText(TranslateText(Exit->text()));
-    Process->setText(TranslateText(Process->text()));
-    for (QWidget* control : {static_cast<QWidget*>(ResultDirectoryEdit),
-                             static_cast<QWidget*>(SourcesFileType),
-                             static_cast<QWidget*>(UserEvents), static_cast<QWidget*>(UserFiles)}) {
-        control->setToolTip(TranslateText(control->toolTip()));
-    }
-    TranslateComboBox(SourcesFileType);
-    FitCaptions();
-
-    if (m_eventAddForm != nullptr) {
-        TEventAddForm& dates = *m_eventAddForm;
-        dates.setWindowTitle(TranslateText(dates.windowTitle()));
-        for (const char* name : {"DayLabel", "MonthLabel", "YearLabel"}) {
-            if (auto* label = dates.findChild<QLabel*>(name)) {
-                label->setText(TranslateText(label->text()));
-            }
-        }
-        if (auto* periodic = dates.findChild<QAbstractButton*>("IsPeriodicEvent")) {
-            periodic->setText(TranslateText(periodic->text()));
-        }
-        dates.EmptyFieldsMessage =
-            TranslateText(QString::fromUtf8(dates.EmptyFieldsMessage)).toUtf8().toStdString();
-    }
-
-    if (m_settingsForm != nullptr) {
-        TSettingsForm& settings = *m_settingsForm;
-        const auto translateCaption = [&settings, this](const char* name) {
-            if (auto* label = settings.findChild<QLabel*>(name)) {
-                label->setText(TranslateText(label->text()));
-            } else if (auto* button = settings.findChild<QAbstractButton*>(name)) {
-                button->setText(TranslateText(button->text()));
-            } else if (auto* group = settings.findChild<QGroupBox*>(name)) {
-                group->setTitle(TranslateText(group->title()));
-            }
-        };
-        settings.setWindowTitle(TranslateText(settings.windowTitle()));
-        for (const char* name : {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel",
-                                 "MonthLabel", "MonthLabel2", "MonthLabel3", "DayLabel",
-                                 "MonthLang", "ExampleLabel", "Save"}) {
-            translateCaption(name);
-        }
-        for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
-            if (auto* button = settings.findChild<QPushButton*>(name)) {
-                button->setToolTip(TranslateText(button->toolTip()));
-            }
-        }
-        // The video header option sits with the other dating option.
-        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate"}) {
-            translateCaption(name);
-        }
-        settings.MissingFolderMessage =
-            TranslateText(QString::fromUtf8(settings.MissingFolderMessage)).toUtf8().toStdString();
-        for (const char* name : {"LangBox", "MonthLangBox"}) {
-            if (auto* box = settings.findChild<QComboBox*>(name)) {
-                TranslateComboBox(box);
-            }
-        }
-    }
-
-    if (m_aboutForm != nullptr) {
-        m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));
-        if (auto* close = m_aboutForm->findChild<QPushButton*>("CloseButton")) {
-            close->setText(TranslateText(close->text()));
-        }
-    }
-}
-
-void TMainForm::FormClose() {
-    // The job holds its own reference to the table while it runs.
-    m_translator.reset();
-    m_savedSourceList.reset();
-    SaveEvents();
-    std::string error;
-    if (!SaveResultDirectory(&error)) {
-        QMessageBox::warning(this, QStringLiteral("Tessavo"), QString::fromStdString(error));
-    }
-    RequestStop();
-    // From here on the job's requests to the interface are dropped instead of waited for, so
-    // that nothing waits on a window that is going away. A job waiting on one meets the stop
-    // request as soon as it goes on.
-    BeginClosing();
-}
-
-void TMainForm::SaveEvents() {
-    if (!m_eventsUnreadable) {
-        tessavo::SaveEvents(EventsPath, *Events.Snapshot());
-    }
-}
-
-bool TMainForm::SaveResultDirectory(std::string* error) {
-    return tessavo::SaveResultDirectory(SettingsPath, ResultDirectory(), error);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -1,0 +1,259 @@
+// The main window as the front end of a sort job: starting and stopping it, its progress, and
+// the calls it makes from its own thread.
+
+#include "forms/Main.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Tessavo.h"
+#include "forms/PathText.h"
+#include "forms/SettingsUnit.h"
+#include "forms/SourceListModel.h"
+#include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
+
+namespace tessavo {
+namespace {
+
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+// --- Job control -------------------------------------------------------------------------------
+
+bool TMainForm::JobActive() const {
+    return m_worker != nullptr && !m_worker->Finished();
+}
+
+void TMainForm::ProcessClick() {
+    EndPlaceholderMode();
+    // A worker that has not returned yet (running, or stopped but still ending) keeps the job
+    // state: a new job waits for it.
+    if (m_state.JobRunning || JobActive()) {
+        ShowMessageBox(Message("Необходимо дождаться окончания выполнения"));
+        return;
+    }
+    if (m_jobKnown) {
+        // The previous job has returned from its work; the job itself reports an empty list.
+        m_jobKnown = false;
+        m_state.JobRunning = false;
+    } else if (m_sources->Count() == 0) {
+        ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
+        return;
+    }
+    m_savedSourceList = m_sources->Snapshot();
+    m_worker.reset();  // joins a finished worker at once
+    m_stopWanted = false;
+    m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
+    m_worker->SetSpecialDates(&Events);
+    m_jobKnown = true;
+    m_worker->Start();
+}
+
+void TMainForm::StopProcessButtonClick() {
+    if (!m_jobKnown) {
+        return;
+    }
+    RequestStop();
+    m_jobKnown = false;
+    m_state.JobRunning = false;
+    m_sources->Assign(m_savedSourceList);
+}
+
+void TMainForm::RequestStop() {
+    if (m_state.JobRunning || JobActive()) {
+        m_stopWanted = true;
+        m_state.StopRequested = true;
+    }
+}
+
+void TMainForm::ReassertStop() {
+    if (m_stopWanted) {
+        m_state.StopRequested = true;
+    }
+}
+
+void TMainForm::ShowSortTimerTimer() {
+    ShowLatestProgress();
+    RunHostCalls();
+}
+
+void TMainForm::ShowLatestProgress() {
+    ProgressReport report;
+    {
+        std::lock_guard lock(m_progressMutex);
+        if (!m_progress.Pending) {
+            return;
+        }
+        report = m_progress;
+        m_progress.Pending = false;
+        m_progress.LabelPending = false;
+    }
+    DisplayProgress(report);
+}
+
+void TMainForm::DisplayProgress(const ProgressReport& report) {
+    Progress->setRange(0, std::max(report.Maximum, 1));
+    Progress->setValue(std::clamp(report.Position, 0, std::max(report.Maximum, 1)));
+    if (report.LabelPending) {
+        StatusPanels[1]->setText(FromBytes(report.Label) + ' ' +
+                                 QString::number(report.LabelPosition) + ' ' + Message("файлов."));
+    }
+    if (!IsBlank(report.Path)) {
+        InfoPanel->setText(QStringLiteral("Текущий файл: ") + FromBytes(report.Path) + ' ' +
+                           FormatFileSize(report.Size));
+    } else {
+        static const char* const Dots[] = {".", "..", "...", "....", "....."};
+        InfoPanel->setText(Message("Поиск дубликатов ") +
+                           QString::fromLatin1(Dots[((report.Position % 5) + 5) % 5]));
+    }
+    if (report.Maximum == report.Position) {
+        Progress->setValue(0);
+        InfoPanel->clear();
+    }
+}
+
+QString TMainForm::FormatFileSize(std::uint64_t bytes, const QLocale& locale) {
+    if (bytes == 0) {
+        return {};
+    }
+    static const char* const Units[] = {"Bytes", "Kb", "Mb", "Gb", "Tb"};
+    double value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value *= 0.0009765625;
+        ++unit;
+    }
+    value = std::floor(value * 100 + 0.5) * 0.01;
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'g', 15) + ' ' + QString::fromLatin1(Units[unit]);
+}
+
+void TMainForm::StopJobAndWait() {
+    BeginClosing();
+    if (m_worker) {
+        m_stopWanted = true;
+        m_state.StopRequested = true;
+        m_worker->Wait();
+    }
+}
+
+// --- The job's calls ---------------------------------------------------------------------------
+
+std::size_t TMainForm::SourceCount() {
+    ReassertStop();
+    return m_sources->Count();
+}
+
+std::optional<std::string> TMainForm::SourceItem(std::size_t index) {
+    return m_sources->Item(index);
+}
+
+std::string TMainForm::ResultDirectory() {
+    std::lock_guard lock(m_resultMutex);
+    return m_resultDirectory;
+}
+
+void TMainForm::ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
+                             const std::string& label) {
+    ReassertStop();
+    std::lock_guard lock(m_progressMutex);
+    m_progress.Pending = true;
+    m_progress.Maximum = maximum;
+    m_progress.Position = position;
+    m_progress.Path = path;
+    m_progress.Size = size;
+    if (!IsBlank(label)) {
+        m_progress.LabelPending = true;
+        m_progress.Label = label;
+        m_progress.LabelPosition = position;
+    }
+}
+
+void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
+    ReassertStop();
+    CallOnInterfaceThread([this, text, kind] { ShowMessageBox(FromBytes(text), kind); });
+}
+
+void TMainForm::ClearSourceList() {
+    ReassertStop();
+    CallOnInterfaceThread([this] {
+        // Stop, pressed just before, has already brought the list back: keep it.
+        if (!m_state.StopRequested) {
+            m_sources->Clear();
+        }
+    });
+}
+
+void TMainForm::OpenResultDirectory(const std::string& directory) {
+    CallOnInterfaceThread(
+        [directory] { QDesktopServices::openUrl(LocalFileUrl(platform::TrimSpaces(directory))); });
+}
+
+void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
+    auto call = std::make_shared<HostCall>();
+    call->Action = std::move(action);
+    {
+        std::lock_guard lock(m_hostMutex);
+        if (m_closing) {
+            return;
+        }
+        m_hostCalls.push_back(call);
+    }
+    // Carried out as soon as the interface thread is free, rather than at the timer's next tick
+    // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
+    // mutex, passes between the two threads; the window outlives the job, which it joins
+    // before it goes.
+    QMetaObject::invokeMethod(
+        this, [this] { RunHostCalls(); }, Qt::QueuedConnection);
+    std::unique_lock lock(m_hostMutex);
+    m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
+}
+
+void TMainForm::RunHostCalls() {
+    for (;;) {
+        std::shared_ptr<HostCall> call;
+        {
+            std::lock_guard lock(m_hostMutex);
+            if (m_closing || m_hostCalls.empty()) {
+                return;
+            }
+            call = m_hostCalls.front();
+            m_hostCalls.pop_front();
+        }
+        // What the user sees beside a message is the job's latest progress.
+        ShowLatestProgress();
+        call->Action();
+        {
+            std::lock_guard lock(m_hostMutex);
+            call->Done = true;
+        }
+        m_hostDone.notify_all();
+    }
+}
+
+void TMainForm::BeginClosing() {
+    {
+        std::lock_guard lock(m_hostMutex);
+        m_closing = true;
+        m_hostCalls.clear();
+    }
+    m_hostDone.notify_all();
+}
+
+void TMainForm::ShowMessageBox(const QString& text, MessageKind kind) {
+    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    QStringLiteral("Tessavo"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+}  // namespace tessavo

@@ -1,0 +1,302 @@
+// The main window's start-up and shutdown: the state files, the command line, the special dates
+// and the translation of the forms.
+
+#include "forms/Main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+
+#include "engine/SourceList.h"
+#include "engine/Tessavo.h"
+#include "forms/About.h"
+#include "forms/EvenAdd.h"
+#include "forms/SettingsUnit.h"
+#include "forms/SourceListModel.h"
+#include "language/Translate.h"
+#include "platform/FileSystem.h"
+#include "platform/StandardPaths.h"
+#include "platform/TextEncoding.h"
+#include "settings/SettingsFile.h"
+#include "specialdates/EventsFile.h"
+
+namespace tessavo {
+
+// --- Start-up and shutdown ---------------------------------------------------------------------
+
+void TMainForm::FormCreate() {
+    // The source list takes drops through the event filter set up with the controls.
+    SettingsPath = platform::StateFilePath("settings.ini");
+    EventsPath = platform::StateFilePath("events.list");
+    LangsPath = platform::LangsFilePath();
+    // Centred on the desktop.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize frame = sizeHint();
+        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+void TMainForm::FormShow() {
+    LoadSettings();
+    LoadEvents();
+    TakeCommandLine();
+    RefreshEventList();
+    LoadTranslation();
+    ApplyLanguage();
+}
+
+void TMainForm::LoadSettings() {
+    SettingsValues values;
+    std::string resultDirectory;
+    tessavo::LoadSettings(SettingsPath, values, resultDirectory);
+    if (m_settingsForm != nullptr) {
+        m_settingsForm->Values().Assign(std::move(values));
+        m_settingsForm->ShowValues();
+    }
+    SetResultDirectory(resultDirectory);
+}
+
+void TMainForm::LoadEvents() {
+    std::string error;
+    Events.Assign(tessavo::LoadEvents(EventsPath, &error));
+    m_eventsUnreadable = !error.empty();
+}
+
+void TMainForm::TakeCommandLine() {
+    if (m_commandLine.empty()) {
+        return;
+    }
+    EndPlaceholderMode();
+    std::vector<std::string> added;
+    for (const std::string& argument : m_commandLine) {
+        AddArgument(added, argument, m_fileTypeFilter);
+    }
+    m_sources->Append(std::move(added));
+    UpdateFileCount();
+}
+
+void TMainForm::RefreshEventList() {
+    UserEvents->clear();
+    for (const Event& event : *Events.Snapshot()) {
+        UserEvents->addItem(
+            QString::fromUtf8(event.Name) +
+            QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month, event.Year));
+    }
+}
+
+void TMainForm::EventAddButtonClick() {
+    if (m_eventAddForm == nullptr) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Добавление события"));
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    dialog.Submitted = false;
+    Event added;
+    QString error;
+    if (!dialog.ReadEvent(added, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    // A running job reads the dates through snapshots; this edit makes a new one.
+    Events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsDblClick() {
+    const int row = UserEvents->currentRow();
+    if (m_eventAddForm == nullptr || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    const auto events = Events.Snapshot();
+    if (static_cast<std::size_t>(row) >= events->size()) {
+        return;
+    }
+    TEventAddForm& dialog = *m_eventAddForm;
+    dialog.Submitted = false;
+    dialog.setWindowTitle(Message("Корректировка события"));
+    dialog.ShowEvent((*events)[static_cast<std::size_t>(row)]);
+    dialog.exec();
+    if (!dialog.Submitted) {
+        return;
+    }
+    Event changed;
+    QString error;
+    if (!dialog.ReadEvent(changed, error)) {
+        ShowMessageBox(error, MessageKind::Error);
+        return;
+    }
+    Events.Update([&changed, row](std::vector<Event>& list) {
+        if (static_cast<std::size_t>(row) < list.size()) {
+            list[static_cast<std::size_t>(row)] = changed;
+        }
+    });
+    RefreshEventList();
+}
+
+void TMainForm::UserEventsKeyDown(int key) {
+    const int row = UserEvents->currentRow();
+    if (key != Qt::Key_Delete || row < 0 || UserEvents->selectedItems().isEmpty()) {
+        return;
+    }
+    Events.Update([row](std::vector<Event>& events) {
+        if (static_cast<std::size_t>(row) < events.size()) {
+            events.erase(events.begin() + row);
+        }
+    });
+    RefreshEventList();
+}
+
+void TMainForm::LoadTranslation() {
+    auto table = std::make_shared<Translate>();
+    table->Load(LangsPath);
+    // The interface language is the one the language box shows, as the settings file set it.
+    int language = Translate::RU;
+    if (m_settingsForm != nullptr) {
+        const std::vector<std::string>& items = LanguageItems();
+        const int stored = m_settingsForm->Values().Snapshot()->LangBox;
+        if (stored >= 0 && stored < static_cast<int>(items.size())) {
+            language = ComboIndexOf(items[static_cast<std::size_t>(stored)], items);
+        }
+    }
+    table->CurrentLang = Translate::LangFromIndex(language);
+    m_translator = std::move(table);
+}
+
+QString TMainForm::TranslateText(const QString& text) const {
+    return tessavo::TranslateText(m_translator.get(), text);
+}
+
+QString TMainForm::Message(std::string_view russian) const {
+    return QString::fromUtf8(TranslateMessage(m_translator.get(), russian));
+}
+
+void TMainForm::TranslateComboBox(QComboBox* box) const {
+    const QString shown = box->currentText();
+    for (int i = 0; i < box->count(); ++i) {
+        box->setItemText(i, TranslateText(box->itemText(i)));
+    }
+    if (box->isEditable()) {
+        box->setEditText(TranslateText(shown));
+    }
+}
+
+void TMainForm::ApplyLanguage() {
+    setWindowTitle(TranslateText(windowTitle()));
+    ClearList->setText(TranslateText(ClearList->text()));
+    ClearList->setToolTip(TranslateText(ClearList->toolTip()));
+    EventAddButton->setText(TranslateText(EventAddButton->text()));
+    AddFolder->setText(TranslateText(AddFolder->text()));
+    File->setTitle(TranslateText(File->title()));
+    AddFile->setText(TranslateText(AddFile->text()));
+    AboutProgram->setText(TranslateText(AboutProgram->text()));
+    SettingsMenu->setText(TranslateText(SettingsMenu->text()));
+    Exit->setText(TranslateText(Exit->text()));
+    Process->setText(TranslateText(Process->text()));
+    for (QWidget* control :
+         {static_cast<QWidget*>(ResultDirectoryEdit), static_cast<QWidget*>(SourcesFileType),
+          static_cast<QWidget*>(UserEvents), static_cast<QWidget*>(UserFiles)}) {
+        control->setToolTip(TranslateText(control->toolTip()));
+    }
+    TranslateComboBox(SourcesFileType);
+    FitCaptions();
+
+    if (m_eventAddForm != nullptr) {
+        TEventAddForm& dates = *m_eventAddForm;
+        dates.setWindowTitle(TranslateText(dates.windowTitle()));
+        for (const char* name : {"DayLabel", "MonthLabel", "YearLabel"}) {
+            if (auto* label = dates.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            }
+        }
+        if (auto* periodic = dates.findChild<QAbstractButton*>("IsPeriodicEvent")) {
+            periodic->setText(TranslateText(periodic->text()));
+        }
+        dates.EmptyFieldsMessage =
+            TranslateText(QString::fromUtf8(dates.EmptyFieldsMessage)).toUtf8().toStdString();
+    }
+
+    if (m_settingsForm != nullptr) {
+        TSettingsForm& settings = *m_settingsForm;
+        const auto translateCaption = [&settings, this](const char* name) {
+            if (auto* label = settings.findChild<QLabel*>(name)) {
+                label->setText(TranslateText(label->text()));
+            } else if (auto* button = settings.findChild<QAbstractButton*>(name)) {
+                button->setText(TranslateText(button->text()));
+            } else if (auto* group = settings.findChild<QGroupBox*>(name)) {
+                group->setTitle(TranslateText(group->title()));
+            }
+        };
+        settings.setWindowTitle(TranslateText(settings.windowTitle()));
+        for (const char* name :
+             {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel", "MonthLabel",
+              "MonthLabel2", "MonthLabel3", "DayLabel", "MonthLang", "ExampleLabel", "Save"}) {
+            translateCaption(name);
+        }
+        for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
+            if (auto* button = settings.findChild<QPushButton*>(name)) {
+                button->setToolTip(TranslateText(button->toolTip()));
+            }
+        }
+        // The video header option sits with the other dating option.
+        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate"}) {
+            translateCaption(name);
+        }
+        settings.MissingFolderMessage =
+            TranslateText(QString::fromUtf8(settings.MissingFolderMessage)).toUtf8().toStdString();
+        for (const char* name : {"LangBox", "MonthLangBox"}) {
+            if (auto* box = settings.findChild<QComboBox*>(name)) {
+                TranslateComboBox(box);
+            }
+        }
+    }
+
+    if (m_aboutForm != nullptr) {
+        m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));
+        if (auto* close = m_aboutForm->findChild<QPushButton*>("CloseButton")) {
+            close->setText(TranslateText(close->text()));
+        }
+    }
+}
+
+void TMainForm::FormClose() {
+    // The job holds its own reference to the table while it runs.
+    m_translator.reset();
+    m_savedSourceList.reset();
+    SaveEvents();
+    std::string error;
+    if (!SaveResultDirectory(&error)) {
+        QMessageBox::warning(this, QStringLiteral("Tessavo"), QString::fromStdString(error));
+    }
+    RequestStop();
+    // From here on the job's requests to the interface are dropped instead of waited for, so
+    // that nothing waits on a window that is going away. A job waiting on one meets the stop
+    // request as soon as it goes on.
+    BeginClosing();
+}
+
+void TMainForm::SaveEvents() {
+    if (!m_eventsUnreadable) {
+        tessavo::SaveEvents(EventsPath, *Events.Snapshot());
+    }
+}
+
+bool TMainForm::SaveResultDirectory(std::string* error) {
+    return tessavo::SaveResultDirectory(SettingsPath, ResultDirectory(), error);
+}
+
+}  // namespace tessavo
