@@ -14,17 +14,19 @@ bool AddIfAccepted(std::vector<std::string>& list, const std::string& path, int 
     return true;
 }
 
-void AddFolderContents(std::vector<std::string>& list, const std::string& folder, int filter) {
+void AddFolderContents(std::vector<std::string>& list, const std::string& folder, int filter,
+                       std::vector<platform::ScanFailure>* failures) {
     std::vector<std::string> found;
-    platform::ScanFolder(folder, found);
+    platform::ScanFolder(folder, found, failures);
     for (const std::string& path : found) {
         AddIfAccepted(list, path, filter);
     }
 }
 
-void AddArgument(std::vector<std::string>& list, const std::string& argument, int filter) {
+void AddArgument(std::vector<std::string>& list, const std::string& argument, int filter,
+                 std::vector<platform::ScanFailure>* failures) {
     if (platform::IsDirectory(argument) || FileExtension(argument).empty()) {
-        AddFolderContents(list, argument, filter);
+        AddFolderContents(list, argument, filter, failures);
     } else {
         AddIfAccepted(list, argument, filter);
     }

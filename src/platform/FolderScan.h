@@ -16,8 +16,13 @@ struct ScanFailure {
 /// entries come in byte order of their names, so a scan is repeatable. Hidden entries are
 /// included; "." and ".." are not. A symbolic link to a folder is followed, but no folder is
 /// scanned twice in one call, so a link back into its own tree cannot make the scan endless.
-/// Anything that is not a folder (a file, a FIFO, a dangling link) counts as a file. A folder
-/// that cannot be read contributes nothing and is not reported. There is no path length limit.
-void ScanFolder(const std::string& folder, std::vector<std::string>& found);
+/// Anything that is not a folder (a file, a FIFO, a dangling link) counts as a file. There is no
+/// limit on path length or depth, and the scan holds only a few descriptors open at any depth.
+///
+/// Every folder that cannot be opened or listed (the top one included), or that is replaced
+/// while the scan is below it, is appended to `failures` when it is given, with its reason; its
+/// contents are left out. A top `folder` that is a file is not a failure: it yields nothing.
+void ScanFolder(const std::string& folder, std::vector<std::string>& found,
+                std::vector<ScanFailure>* failures = nullptr);
 
 }  // namespace tessavo::platform

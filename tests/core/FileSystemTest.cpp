@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,80 @@ TEST_F(FileSystemTest, ScanFollowsFolderLinksWithoutLoopingAndListsOtherEntriesA
     const std::vector<std::string> expected = {Path("photos/a.jpg"), Path("photos/dangling.jpg"),
                                                Path("photos/pipe.jpg")};
     EXPECT_EQ(found, expected);
+}
+
+TEST_F(FileSystemTest, ADeepTreeIsScannedWhateverTheDescriptorLimit) {
+    // 1500 levels of "d", with a later sibling "z" holding a file at two depths: coming back up
+    // from the bottom, the scan must find its way into folders it had to close on the way down.
+    std::string deep = m_root;
+    std::vector<std::string> expected;
+    std::vector<std::string> siblings;
+    for (int level = 0; level < 1500; ++level) {
+        if (level == 3 || level == 700) {
+            siblings.push_back(Write(deep.substr(m_root.size() + 1) + "/z/IMG.JPG", "z"));
+        }
+        deep += "/d";
+    }
+    ASSERT_TRUE(platform::CreateDirectories(deep));
+    expected.push_back(Write(deep.substr(m_root.size() + 1) + "/bottom.jpg", "b"));
+    expected.insert(expected.end(), siblings.rbegin(), siblings.rend());
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::string> found;
+    std::vector<platform::ScanFailure> failures;
+    ScanFolder(m_root, found, &failures);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(failures.empty()) << failures.front().Path << ": " << failures.front().Reason;
+}
+
+TEST_F(FileSystemTest, EveryFolderThatCannotBeListedIsTold) {
+    Write("photos/a.jpg", "a");
+    Write("photos/locked/hidden.jpg", "h");         // cannot be listed
+    Write("photos/sealed/seen.jpg", "s");           // can be listed but not entered
+    Write("photos/sealed/inner/unseen.jpg", "u");
+    ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);  // a loop is no failure
+    ASSERT_EQ(::chmod(Path("photos/locked").c_str(), 0300), 0);
+    ASSERT_EQ(::chmod(Path("photos/sealed").c_str(), 0600), 0);
+
+    struct Case {
+        std::string Folder;
+        std::vector<std::string> Found;
+        std::vector<std::string> Failed;
+    };
+    const std::vector<Case> cases = {
+        {Path("photos"),
+         {Path("photos/a.jpg"), Path("photos/sealed/seen.jpg")},
+         {Path("photos/locked"), Path("photos/sealed/inner")}},
+        {Path("missing"), {}, {Path("missing")}},
+        {Path("photos/a.jpg"), {}, {}},  // a file is not a folder, nor a failure
+        {"", {}, {}},
+    };
+    std::vector<std::vector<std::string>> found(cases.size());
+    std::vector<std::vector<platform::ScanFailure>> failures(cases.size());
+    {
+        test::WithoutFilePowers asAnyUser;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            ScanFolder(cases[i].Folder, found[i], &failures[i]);
+        }
+    }
+    ::chmod(Path("photos/locked").c_str(), 0700);
+    ::chmod(Path("photos/sealed").c_str(), 0700);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Folder);
+        EXPECT_EQ(found[i], cases[i].Found);
+        std::vector<std::string> failed;
+        for (const platform::ScanFailure& failure : failures[i]) {
+            failed.push_back(failure.Path);
+            EXPECT_FALSE(failure.Reason.empty());
+        }
+        EXPECT_EQ(failed, cases[i].Failed);
+    }
 }
 
 TEST_F(FileSystemTest, PathsLongerThanTheSystemLimitAreScannedCreatedAndRead) {
