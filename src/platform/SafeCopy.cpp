@@ -3,26 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "platform/CopyContent.h"
 #include "platform/FileSystem.h"
 
 namespace tessavo::platform {
 namespace {
 
-constexpr std::size_t CopyChunk = 64 * 1024 * 1024;
-constexpr std::size_t FallbackBuffer = 1024 * 1024;
 constexpr time_t StaleAfterSeconds = 24 * 60 * 60;
 
 bool Fail(std::string* error, const std::string& what, int code) {
@@ -32,113 +28,10 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
-/// The file systems found unable to share blocks (reflink) in this process, so that the attempt
-/// is made once per file system rather than once per file.
-class NoReflinkDevices {
-public:
-    bool Contains(dev_t device) const {
-        const std::lock_guard lock(m_mutex);
-        return std::find(m_devices.begin(), m_devices.end(), device) != m_devices.end();
-    }
-    void Add(dev_t device) {
-        const std::lock_guard lock(m_mutex);
-        if (m_devices.size() < MaxDevices &&
-            std::find(m_devices.begin(), m_devices.end(), device) == m_devices.end()) {
-            m_devices.push_back(device);
-        }
-    }
-
-private:
-    static constexpr std::size_t MaxDevices = 64;
-    mutable std::mutex m_mutex;
-    std::vector<dev_t> m_devices;
-};
-
-NoReflinkDevices& NoReflink() {
-    static NoReflinkDevices devices;
-    return devices;
-}
-
-/// Copies the content of `in` (a regular file of `size` bytes when opened, on `device`) to `out`
-/// (both at offset 0): a reflink when the file system can share the blocks, else
-/// copy_file_range, else plain reads and writes. The kernel copy stops at `size`, the size
-/// the source's identity records: a file that grows meanwhile is copied as it was seen, and it
-/// no longer matches that identity.
-bool CopyContent(int in, int out, dev_t device, std::uint64_t size, std::string* error) {
-    if (!NoReflink().Contains(device)) {
-        if (::ioctl(out, FICLONE, in) == 0) {
-            return true;
-        }
-        // The source's file system cannot share blocks at all: two different file systems
-        // would have given EXDEV before these.
-        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == ENOSYS) {
-            NoReflink().Add(device);
-        }
-    }
-    off_t inOffset = 0;
-    off_t outOffset = 0;
-    bool kernelCopy = true;
-    for (;;) {
-        // Once the size seen at open is reached the copy is complete; a file reported empty
-        // (as some virtual files are) is read until the kernel says it ends.
-        if (size > 0 && static_cast<std::uint64_t>(inOffset) >= size) {
-            return true;
-        }
-        const std::size_t chunk =
-            size > 0 ? static_cast<std::size_t>(
-                           std::min<std::uint64_t>(CopyChunk, size - static_cast<std::uint64_t>(inOffset)))
-                     : CopyChunk;
-        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, chunk, 0);
-        if (n == 0) {
-            return true;
-        }
-        if (n > 0) {
-            continue;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (inOffset == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                              errno == EOPNOTSUPP || errno == EBADF)) {
-            kernelCopy = false;
-            break;
-        }
-        return Fail(error, "copy", errno);
-    }
-    if (kernelCopy) {
-        return true;
-    }
-    std::vector<char> buffer(FallbackBuffer);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(in, buffer.data(), buffer.size(), offset);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(error, "read", errno);
-        }
-        if (got == 0) {
-            return true;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                         offset + done);
-            if (put < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return Fail(error, "write", errno);
-            }
-            done += put;
-        }
-        offset += got;
-    }
-}
-
 std::string RandomTemporaryName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char name[64];
+    static_assert(TemporaryDigits == 16, "the format below writes 16 digits");
     std::snprintf(name, sizeof name, "%s%016llx.tmp", TemporaryPrefix,
                   static_cast<unsigned long long>(random()));
     return name;
@@ -222,8 +115,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
 
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     std::string reason;
-    if (!CopyContent(in.Descriptor(), out.Get(), sourceStat.st_dev,
-                     static_cast<std::uint64_t>(sourceStat.st_size), &reason) ||
+    if (!CopyContent(in.Descriptor(), out.Get(), sourceStat, &reason) ||
         ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 ||
         ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
         prepared.m_error = errno ? errno : EIO;
@@ -361,7 +253,20 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
     return Publish(prepared, name, options, error, copied);
 }
 
-void RemoveStaleTemporaries(const std::string& folder, time_t now) {
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view Prefix = TemporaryPrefix;
+    constexpr std::string_view Suffix = ".tmp";
+    if (name.size() != Prefix.size() + TemporaryDigits + Suffix.size() ||
+        !name.starts_with(Prefix) || !name.ends_with(Suffix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(Prefix.size(), TemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {
     const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
         return;
@@ -371,13 +276,15 @@ void RemoveStaleTemporaries(const std::string& folder, time_t now) {
         ::close(fd);
         return;
     }
+    const uid_t user = ::geteuid();
     while (const dirent* e = ::readdir(dir)) {
-        if (!std::string_view(e->d_name).starts_with(TemporaryPrefix)) {
+        if (!IsTemporaryName(e->d_name)) {
             continue;
         }
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_ctime < now - StaleAfterSeconds) {
+            S_ISREG(st.st_mode) && st.st_uid == user &&
+            (atOnce || st.st_ctime < now - StaleAfterSeconds)) {
             ::unlinkat(::dirfd(dir), e->d_name, 0);
         }
     }

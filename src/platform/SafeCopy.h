@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessavo::platform {
 
@@ -124,13 +125,22 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
                          const CopyOptions& options, std::string* error = nullptr,
                          FileIdentity* copied = nullptr);
 
-/// Prefix of the hidden temporary names used where unnamed files are not available. Such a file
-/// left by a killed run is never taken for a photo: its name has no media extension.
+/// Prefix of the hidden temporary names used where unnamed files are not available: the prefix,
+/// TemporaryDigits lowercase hexadecimal digits, then ".tmp". Such a file left by a killed run
+/// is never taken for a photo: its name has no media extension.
 inline constexpr const char* TemporaryPrefix = ".tessavo-partial-";
+inline constexpr std::size_t TemporaryDigits = 16;
 
-/// Removes from `folder` the temporary files of interrupted copies that are older than a day
-/// by their last status change (a younger one may belong to a copy still running in another
-/// process; the modification time cannot tell, since a copy takes its source's).
-void RemoveStaleTemporaries(const std::string& folder, time_t now = ::time(nullptr));
+/// Whether `name` is exactly a temporary name this program writes (not just one that starts
+/// with the prefix, which a user's own file may).
+bool IsTemporaryName(std::string_view name);
+
+/// Removes from `folder` the temporary files of interrupted copies: regular files with exactly
+/// the temporary name pattern, owned by this user. Unless `atOnce`, only those older than a
+/// day by their last status change go (a younger one may belong to a copy still running in
+/// another process; the modification time cannot tell, since a copy takes its source's). A
+/// caller that knows no other job can be writing in the folder passes `atOnce`.
+void RemoveStaleTemporaries(const std::string& folder, bool atOnce = false,
+                            time_t now = ::time(nullptr));
 
 }  // namespace tessavo::platform

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -203,14 +204,59 @@ TEST_F(SafeCopyTest, AKilledCopyLeavesEitherTheWholeFileOrNothing) {
     EXPECT_EQ(Read(source).size(), content.size());
 }
 
-TEST_F(SafeCopyTest, StaleTemporariesAreRemovedYoungOnesKept) {
-    const std::string temporary = Write(std::string("dst/") + platform::TemporaryPrefix + "1.tmp", "x");
-    const std::string photo = Write("dst/.tessavo-photo.jpg", "p");
-    platform::RemoveStaleTemporaries(Path("dst"));
-    EXPECT_TRUE(platform::IdentityOf(temporary).has_value());
-    platform::RemoveStaleTemporaries(Path("dst"), ::time(nullptr) + 2 * 24 * 60 * 60);
-    EXPECT_FALSE(platform::IdentityOf(temporary).has_value());
-    EXPECT_TRUE(platform::IdentityOf(photo).has_value());
+TEST_F(SafeCopyTest, OnlyThisProgramsOwnTemporariesAreSwept) {
+    const std::string prefix = std::string("dst/") + platform::TemporaryPrefix;
+    const std::string ours = Write(prefix + "0123456789abcdef.tmp", "x");
+    // Names a user may give their own files, and entries that are not this user's files.
+    const std::vector<std::string> kept = {
+        Write(prefix + "beach.JPG", "p"),
+        Write(prefix + "0123456789abcde.tmp", "short"),
+        Write(prefix + "0123456789abcdef0.tmp", "long"),
+        Write(prefix + "0123456789ABCDEF.tmp", "upper case"),
+        Write(prefix + "0123456789abcdef.tmp.jpg", "more after"),
+        MakeFolder(prefix + "1111111111111111.tmp"),
+        Write(prefix + "2222222222222222.tmp", "another user's"),
+    };
+    ASSERT_EQ(::chown(kept.back().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(ours.c_str(), Path(prefix + "3333333333333333.tmp").c_str()), 0);
+
+    platform::RemoveStaleTemporaries(Path("dst"));  // younger than a day
+    EXPECT_TRUE(platform::IdentityOf(ours).has_value());
+    platform::RemoveStaleTemporaries(Path("dst"), false, ::time(nullptr) + 2 * 24 * 60 * 60);
+    EXPECT_FALSE(platform::IdentityOf(ours).has_value());
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(platform::Exists(path)) << path;
+    }
+    EXPECT_EQ(Entries(Path("dst")).size(), kept.size() + 1);  // the link stays too
+
+    const std::string young = Write(prefix + "4444444444444444.tmp", "x");
+    platform::RemoveStaleTemporaries(Path("dst"), true);
+    EXPECT_FALSE(platform::IdentityOf(young).has_value());
+    EXPECT_EQ(Entries(Path("dst")).size(), kept.size() + 1);
+}
+
+TEST_F(SafeCopyTest, ASparseFileKeepsItsHoles) {
+    constexpr std::uint64_t Size = 16 * 1024 * 1024;
+    const std::string source = WriteSparse("src/disk.mov", Size, 'z');
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head 2012:05:04 21:49:19", 24, 0), 24);
+        ASSERT_EQ(::pwrite(fd, "middle", 6, Size / 2), 6);
+        ::close(fd);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(source.c_str(), &st), 0);
+    if (static_cast<std::uint64_t>(st.st_blocks) * 512 >= Size) {
+        GTEST_SKIP() << "this file system does not keep holes";
+    }
+    MakeFolder("dst");
+    const std::string destination = Path("dst/disk.mov");
+    ASSERT_EQ(CopyNoReplace(source, destination, {}), CopyStatus::Copied);
+    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), Size);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, Size / 4);
+    EXPECT_TRUE(Read(destination) == Read(source));
 }
 
 }  // namespace
