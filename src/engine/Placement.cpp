@@ -320,7 +320,9 @@ std::optional<Placement::KnownFolder> Placement::EnsureFolder(
     KnownFolder& leaf = m_folders.at(folder);
     // Only a folder that was there before can hold temporaries of an interrupted copy.
     if (!leaf.Created && !leaf.Swept) {
-        platform::RemoveStaleTemporaries(folder);
+        const bool atOnce =
+            m_resultLock != nullptr && !platform::OtherJobMayWriteIn(folder, *m_resultLock);
+        platform::RemoveStaleTemporaries(folder, atOnce);
         leaf.Swept = true;
     }
     return leaf;

@@ -19,6 +19,7 @@
 #include "engine/ExifData.h"
 #include "engine/SortHost.h"
 #include "engine/TargetPath.h"
+#include "platform/JobLock.h"
 #include "platform/SafeCopy.h"
 #include "settings/Settings.h"
 #include "specialdates/Event.h"
@@ -74,6 +75,11 @@ public:
     /// as if nothing had been announced. A record placed out of the announced order is copied
     /// as usual.
     void Announce(const ExifData& record, const std::string& resultDirectory);
+
+    /// The lock this job holds on its result folder, if any. With it, the temporaries of
+    /// interrupted copies in a folder that no other job may be writing into are cleared at once
+    /// rather than after a day. Set before the first record; must outlive the placement.
+    void SetResultLock(const platform::ResultFolderLock* lock) { m_resultLock = lock; }
 
 private:
     /// A destination folder known to exist in this job.
@@ -131,6 +137,7 @@ private:
     const Settings& m_settings;
     const EventList* m_specialDates;
     bool m_dryRun;
+    const platform::ResultFolderLock* m_resultLock = nullptr;
     /// Folders known to exist, so that each is created (and checked) once per job.
     std::unordered_map<std::string, KnownFolder> m_folders;
     std::mutex m_foldersMutex;

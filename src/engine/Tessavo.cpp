@@ -156,6 +156,12 @@ void Tessavo::Run() {
     if (!m_dryRun && !platform::Exists(resultDirectory)) {
         platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
     }
+    // Two jobs in one result folder could each store the same file under its own name: one
+    // waits for the other. A dry run writes nothing and needs no lock.
+    platform::ResultFolderLock lock;
+    if (!m_dryRun && !TakeResultFolder(lock, resultDirectory)) {
+        return;
+    }
     m_state.ClearJobRecords();
     // Folders that could not be listed when the list was filled count as files not read.
     for (const platform::ScanFailure& failure : m_host.SourceFailures()) {
@@ -248,6 +254,9 @@ void Tessavo::Run() {
     // Copy phase, in the set's order: ascending size, equal sizes in content order.
     const std::string copied = Message("скопировано");
     Placement placement(m_settings, m_specialDates, m_dryRun);
+    if (lock.Held()) {
+        placement.SetResultLock(&lock);
+    }
     const auto total = static_cast<int>(distinct.size());
     int k = 0;
     // The next records are announced, so that their copies are made ahead on other threads
@@ -290,6 +299,30 @@ void Tessavo::Run() {
     }
     m_host.ShowMessage(summary, MessageKind::Summary);
     m_host.OpenResultDirectory(m_host.ResultDirectory());
+}
+
+bool Tessavo::TakeResultFolder(platform::ResultFolderLock& lock, const std::string& folder) {
+    using State = platform::ResultFolderLock::State;
+    State state = lock.TryTake(folder);
+    if (state == State::Busy && m_waitForResultFolder) {
+        m_host.ShowMessage(Message("Ожидание другой сортировки в папке") + " " + folder,
+                           MessageKind::Notice);
+        state = lock.Take(folder, [this] { return !m_state.StopRequested.load(); });
+        if (state == State::Busy) {
+            m_state.JobRunning = false;
+            m_outcome = Outcome::Stopped;
+            return false;
+        }
+    }
+    if (state == State::Busy) {
+        m_state.JobRunning = false;
+        m_outcome = Outcome::NotStarted;
+        m_host.ShowMessage(Message("Папка результата занята другой сортировкой:") + " " + folder,
+                           MessageKind::StartCheck);
+        return false;
+    }
+    // Held, or no lock can be had here (a folder that cannot be written fails in the copies).
+    return true;
 }
 
 void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {

@@ -11,6 +11,7 @@
 #include "engine/ExifData.h"
 #include "engine/JobState.h"
 #include "engine/SortHost.h"
+#include "platform/JobLock.h"
 
 namespace tessavo {
 
@@ -79,6 +80,9 @@ public:
     /// In a dry run nothing is created, copied or deleted; the host hears where each file
     /// would go.
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+    /// When another job holds the result folder: wait for it (saying so) until it ends or a
+    /// stop is asked for, or (the default) do not start.
+    void SetWaitForResultFolder(bool wait) { m_waitForResultFolder = wait; }
 
     /// Runs Execute on a new thread.
     void Start();
@@ -102,6 +106,9 @@ public:
 
 private:
     void Run();
+    /// Takes `lock` on the result folder `folder` as SetWaitForResultFolder asks. False, with
+    /// the outcome set and the user told, when the job must not go on.
+    bool TakeResultFolder(platform::ResultFolderLock& lock, const std::string& folder);
     void PlaceAndCopy(Placement& placement, const ExifData& record);
     void ReportUnreadable(const std::string& path, const std::string& reason);
     /// Reports and counts the deletion failures in `failures`.
@@ -115,6 +122,7 @@ private:
     std::shared_ptr<const Translate> m_translator;
     const EventList* m_specialDates = nullptr;
     bool m_dryRun = false;
+    bool m_waitForResultFolder = false;
     std::thread m_thread;
     std::atomic<bool> m_finished{false};
     std::atomic<Outcome> m_outcome{Outcome::None};
