@@ -43,6 +43,8 @@ constexpr const char* UsageText =
     "  --events FILE      read the special dates from FILE instead of events.list\n"
     "  --langs FILE       read the translations from FILE instead of langs.ini\n"
     "  --dry-run          print SOURCE -> DESTINATION for every file and change nothing\n"
+    "  --no-wait          when another job works on the result folder, exit at once\n"
+    "                     instead of waiting for it\n"
     "  --quiet            no progress line\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
@@ -53,9 +55,10 @@ constexpr const char* UsageText =
     "from langs.ini beside the program, in ~/.config/tessavo or in share/tessavo. tessavo-cli\n"
     "only reads these files.\n"
     "\n"
-    "The final message goes to standard output, progress and start-check messages to standard\n"
-    "error. Exit status: 0 done, 1 the job could not start, 2 bad usage, 3 some files could not\n"
-    "be copied.\n";
+    "The final message goes to standard output; progress, start-check messages and every file\n"
+    "that could not be read, copied or deleted go to standard error. Exit status: 0 done, 1 the\n"
+    "job could not start (another job works on the result folder and --no-wait was given, or\n"
+    "nothing to do), 2 bad usage, 3 some files could not be read, copied or deleted.\n";
 
 struct CliOptions {
     std::string Result;
@@ -63,6 +66,7 @@ struct CliOptions {
     int Filter = AllMediaTypes;
     bool Quiet = false;
     bool DryRun = false;
+    bool NoWait = false;
     std::string SettingsFile;
     std::string EventsFile;
     std::string LangsFile;
@@ -96,6 +100,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
         }
         if (arg == "--dry-run" || arg == "-n") {
             options.DryRun = true;
+            continue;
+        }
+        if (arg == "--no-wait") {
+            options.NoWait = true;
             continue;
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
@@ -148,9 +156,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
 /// The terminal as the job's front end.
 class CliHost : public SortHost {
 public:
-    CliHost(std::vector<std::string> sources, std::string result, bool showProgress,
-            std::shared_ptr<const Translate> translator)
+    CliHost(std::vector<std::string> sources, std::vector<platform::ScanFailure> scanFailures,
+            std::string result, bool showProgress, std::shared_ptr<const Translate> translator)
         : m_sources(std::move(sources)),
+          m_scanFailures(std::move(scanFailures)),
           m_result(std::move(result)),
           m_showProgress(showProgress),
           m_searching(TranslateMessage(translator.get(), "Поиск дубликатов ")) {}
@@ -165,6 +174,7 @@ public:
     }
 
     std::string ResultDirectory() override { return m_result; }
+    std::vector<platform::ScanFailure> SourceFailures() override { return m_scanFailures; }
 
     void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t,
                       const std::string& label) override {
@@ -254,6 +264,7 @@ public:
 
 private:
     std::vector<std::string> m_sources;
+    std::vector<platform::ScanFailure> m_scanFailures;
     std::string m_result;
     bool m_showProgress;
     std::string m_searching;
@@ -309,26 +320,33 @@ int Main(int argc, char** argv) {
     const EventList specialDates(LoadEvents(files.Events));
 
     std::vector<std::string> sources;
+    std::vector<platform::ScanFailure> scanFailures;
     for (const std::string& path : options.Paths) {
-        AddArgument(sources, path, options.Filter);
+        AddArgument(sources, path, options.Filter, &scanFailures);
     }
     // The documents folder is asked for (and so created) only when nothing else names a result.
     const std::string result = options.HasResult ? options.Result
                                : savedResult     ? *savedResult
                                                  : DefaultResultDirectory();
     const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
-    CliHost host(std::move(sources), result, showProgress, translator);
+    CliHost host(std::move(sources), std::move(scanFailures), result, showProgress, translator);
     host.SetDryRun(options.DryRun);
 
     JobState state;
     Tessavo job(state, host, settings, translator);
     job.SetDryRun(options.DryRun);
+    job.SetWaitForResultFolder(!options.NoWait);
     job.SetSpecialDates(&specialDates);
     job.Execute();
     host.EndProgressLine();
 
     switch (job.Result()) {
         case Tessavo::Outcome::NotStarted:
+            // The job tells of the folders it could not list only when it runs: a job that did
+            // not start may well be explained by them.
+            for (const platform::ScanFailure& failure : host.SourceFailures()) {
+                host.ReportFailure(FailureKind::Read, failure.Path, failure.Reason);
+            }
             return ExitNotStarted;
         case Tessavo::Outcome::Completed:
             return job.AnyFailed() ? ExitCopyFailed : ExitDone;

@@ -197,6 +197,8 @@ public:
     void ShowMessage(const std::string& text, MessageKind kind) override;
     void ClearSourceList() override;
     void OpenResultDirectory(const std::string& directory) override;
+    /// The folders that could not be listed since the list was last emptied.
+    std::vector<platform::ScanFailure> SourceFailures() override;
 
     /// Shows `text` in a modal message box titled "Tessavo" and returns when it is answered.
     void ShowMessageBox(const QString& text, MessageKind kind = MessageKind::StartCheck);
@@ -244,6 +246,9 @@ private:
     /// before the job's start checks (which reset the flag) is not lost.
     void ReassertStop();
     std::vector<std::string> ChooseFiles(const QString& title);
+    /// Remembers folders that could not be listed, for the next job to report.
+    void KeepScanFailures(std::vector<platform::ScanFailure> failures);
+    void ForgetScanFailures();
 
     // Controls, named as their object names.
     QLineEdit* ResultDirectoryEdit = nullptr;
@@ -290,6 +295,12 @@ private:
     bool m_eventsUnreadable = false;
     bool m_shown = false;
     bool m_closed = false;
+
+    // Folders that could not be listed while the list was filled; read by the job.
+    std::mutex m_scanFailuresMutex;
+    std::vector<platform::ScanFailure> m_scanFailures;
+    // Those of the list the last job started with, brought back with it by Stop.
+    std::vector<platform::ScanFailure> m_savedScanFailures;
 
     // The result directory as the job reads it.
     std::mutex m_resultMutex;

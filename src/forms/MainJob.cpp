@@ -50,6 +50,7 @@ void TMainForm::ProcessClick() {
         return;
     }
     m_savedSourceList = m_sources->Snapshot();
+    m_savedScanFailures = SourceFailures();
     m_worker.reset();  // joins a finished worker at once
     m_stopWanted = false;
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
@@ -66,6 +67,8 @@ void TMainForm::StopProcessButtonClick() {
     m_jobKnown = false;
     m_state.JobRunning = false;
     m_sources->Assign(m_savedSourceList);
+    ForgetScanFailures();
+    KeepScanFailures(m_savedScanFailures);
 }
 
 void TMainForm::RequestStop() {
@@ -181,7 +184,18 @@ void TMainForm::ShowProgress(int maximum, int position, const std::string& path,
 
 void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
     ReassertStop();
+    if (kind == MessageKind::Notice) {
+        // A note awaits no answer: the job goes on while the window shows it.
+        QMetaObject::invokeMethod(
+            this, [this, text] { InfoPanel->setText(FromBytes(text)); }, Qt::QueuedConnection);
+        return;
+    }
     CallOnInterfaceThread([this, text, kind] { ShowMessageBox(FromBytes(text), kind); });
+}
+
+std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
+    std::lock_guard lock(m_scanFailuresMutex);
+    return m_scanFailures;
 }
 
 void TMainForm::ClearSourceList() {
@@ -190,6 +204,7 @@ void TMainForm::ClearSourceList() {
         // Stop, pressed just before, has already brought the list back: keep it.
         if (!m_state.StopRequested) {
             m_sources->Clear();
+            ForgetScanFailures();
         }
     });
 }

@@ -52,8 +52,24 @@ bool TMainForm::AddIfAccepted(const std::string& path) {
 
 void TMainForm::AddFolderContents(const std::string& folder) {
     std::vector<std::string> added;
-    tessavo::AddFolderContents(added, folder, m_fileTypeFilter);
+    std::vector<platform::ScanFailure> failures;
+    tessavo::AddFolderContents(added, folder, m_fileTypeFilter, &failures);
     m_sources->Append(std::move(added));
+    KeepScanFailures(std::move(failures));
+}
+
+void TMainForm::KeepScanFailures(std::vector<platform::ScanFailure> failures) {
+    if (failures.empty()) {
+        return;
+    }
+    std::lock_guard lock(m_scanFailuresMutex);
+    m_scanFailures.insert(m_scanFailures.end(), std::make_move_iterator(failures.begin()),
+                          std::make_move_iterator(failures.end()));
+}
+
+void TMainForm::ForgetScanFailures() {
+    std::lock_guard lock(m_scanFailuresMutex);
+    m_scanFailures.clear();
 }
 
 void TMainForm::UpdateFileCount() {
@@ -71,10 +87,12 @@ void TMainForm::UserFilesDropFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         tessavo::AddIfAccepted(added, path, m_fileTypeFilter);
     }
+    std::vector<platform::ScanFailure> failures;
     for (const std::string& path : paths) {
-        tessavo::AddFolderContents(added, path, m_fileTypeFilter);
+        tessavo::AddFolderContents(added, path, m_fileTypeFilter, &failures);
     }
     m_sources->Append(std::move(added));
+    KeepScanFailures(std::move(failures));
     UpdateFileCount();
 }
 
@@ -119,6 +137,7 @@ void TMainForm::UserFilesMouseLeave() {
 
 void TMainForm::ClearListClick() {
     m_sources->Clear();
+    ForgetScanFailures();
     m_state.ClearJobRecords();
     UpdateFileCount();
 }

@@ -78,10 +78,12 @@ void TMainForm::TakeCommandLine() {
     }
     EndPlaceholderMode();
     std::vector<std::string> added;
+    std::vector<platform::ScanFailure> failures;
     for (const std::string& argument : m_commandLine) {
-        AddArgument(added, argument, m_fileTypeFilter);
+        AddArgument(added, argument, m_fileTypeFilter, &failures);
     }
     m_sources->Append(std::move(added));
+    KeepScanFailures(std::move(failures));
     UpdateFileCount();
 }
 

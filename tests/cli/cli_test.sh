@@ -53,7 +53,40 @@ check "dotted folder is scanned, named photo taken" "Обработка заве
 run --quiet --result "$tmp/out-2" "$lib/notes.txt" "$tmp/missing"
 check "nothing to sort: status" 1 "$status"
 check "nothing to sort: stdout" "" "$out"
-check "nothing to sort: message on stderr" "Необходимо добавить файлы для обработки" "$err"
+check "nothing to sort: messages on stderr" "Необходимо добавить файлы для обработки
+tessavo-cli: cannot read: $tmp/missing: No such file or directory" "$err"
+
+# Whatever could not be read is named with its reason, counted, and makes the status 3; the rest
+# is sorted.
+mkdir -p "$tmp/locked/inner"
+printf 'Exif 2012:05:04 21:49:19 locked' >"$tmp/locked/inner/IMG_0009.JPG"
+chmod 000 "$tmp/locked/inner"
+run_program setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search \
+    "$cli" --quiet --result "$tmp/out-unread" "$lib/DCIM" "$tmp/typo.jpg" "$tmp/locked"
+chmod 700 "$tmp/locked/inner"
+check "not read: status" 3 "$status"
+check "not read: each named with its reason" \
+    "tessavo-cli: cannot read: $tmp/locked/inner: Permission denied
+tessavo-cli: cannot read: $tmp/typo.jpg: No such file or directory" "$(sort <<<"$err")"
+check "not read: counted in the summary" "Обработка завершена, найдено 0 дубликатов.
+Не удалось прочитать: 2" "$out"
+
+# Another job holds the result folder: --no-wait gives up at once; otherwise the job waits.
+mkdir -p "$tmp/out-busy"
+(exec 9>"$tmp/out-busy/.tessavo.lock" && flock 9 && exec sleep 30) >/dev/null 2>&1 &
+holder=$!  # the sleep, which holds the lock until it is killed
+for _ in $(seq 100); do flock -n "$tmp/out-busy/.tessavo.lock" true || break; sleep 0.05; done
+run --quiet --no-wait --result "$tmp/out-busy" "$lib"
+check "busy: status" 1 "$status"
+check "busy: message" "Папка результата занята другой сортировкой: $tmp/out-busy" "$err"
+"$cli" --quiet --result "$tmp/out-busy" "$lib" >"$tmp/waiter.out" 2>"$tmp/waiter.err" &
+waiter=$!
+for _ in $(seq 50); do [[ -s "$tmp/waiter.err" ]] && break; sleep 0.1; done
+kill "$holder"
+wait "$waiter"
+check "busy: the waiter runs once it is free" 0 "$?"
+check "busy: the waiter says what it waits for" "Ожидание другой сортировки в папке $tmp/out-busy" "$(cat "$tmp/waiter.err")"
+check "busy: no lock file left" "" "$(ls -A "$tmp/out-busy" | grep lock)"
 
 run --quiet --result "   " "$lib"
 check "blank result: status" 1 "$status"
