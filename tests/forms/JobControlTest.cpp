@@ -13,6 +13,8 @@
 #include "FormTestSupport.h"
 #include "forms/Forms.h"
 #include "forms/SourceListModel.h"
+#include "platform/FileSystem.h"
+#include "platform/JobLock.h"
 
 namespace tessavo::test {
 
@@ -225,6 +227,28 @@ void JobControlTest::StartChecks() {
                  "Выберите директорию, в которой будет расположена структура фотографий."));
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
     QCOMPARE(Entries(form).size(), 1u);
+
+    // A result folder another job holds is refused, and the list stays for later.
+    const std::string busy = tree.Path("Busy");
+    platform::CreateDirectories(busy);
+    platform::ResultFolderLock other;
+    QCOMPARE(other.TryTake(busy), platform::ResultFolderLock::State::Held);
+    form.SetResultDirectory(busy);
+    Click(form, "Process");
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 3, PatienceMs);
+    QCOMPARE(answerer.Messages[2], QString::fromStdString(
+                                       "Папка результата занята другой сортировкой: " + busy));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
+    QCOMPARE(Entries(form).size(), 1u);
+
+    // A folder dropped that could not be listed is counted when the job ends.
+    other.Release();
+    QVERIFY(DropOnSourceList(form, {tree.Path("gone")}));
+    Click(form, "Process");
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 4, PatienceMs);
+    QCOMPARE(answerer.Messages[3],
+             QStringLiteral("Обработка завершена, найдено 0 дубликатов.\nНе удалось прочитать: 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
 }
 
 void JobControlTest::ClosingDuringAJobStopsItWithoutWaitingForTheInterface() {
