@@ -47,19 +47,23 @@ finish() {
 
 # --- test files -----------------------------------------------------------------------------
 
+folder_of() {  # folder_of FILE: makes the folder FILE goes in (a process only when missing)
+    [[ -d "${1%/*}" ]] || mkdir -p "${1%/*}"
+}
+
 photo() {  # photo FILE DATE [TAG]: a small JPEG-like file dated DATE ("2012:05:04 21:49:19")
-    mkdir -p "$(dirname "$1")"
+    folder_of "$1"
     printf '\xff\xd8\xff\xe1 Exif %s %s\n' "$2" "${3:-$1}" >"$1"
 }
 
 undated() {  # undated FILE: a photo without a date in it, with an old file time
-    mkdir -p "$(dirname "$1")"
+    folder_of "$1"
     printf '\xff\xd8\xff\xe0 no date in %s\n' "$1" >"$1"
     touch -d '2005-05-05 12:00:00' "$1"
 }
 
 video() {  # video FILE DATE [TAG]: a video dated DATE by its companion FILE's stem .THM
-    mkdir -p "$(dirname "$1")"
+    folder_of "$1"
     printf 'RIFF\0\0\0\0AVI LIST video %s\n' "${3:-$1}" >"$1"
     printf '\xff\xd8\xff\xe1 thumb Exif %s %s\n' "$2" "${3:-$1}" >"${1%.*}.THM"
 }
@@ -94,11 +98,14 @@ needs_permissions() {
     return 1
 }
 
+needs_root() {
+    [[ $EUID -eq 0 ]] && return 0
+    skip "needs root"
+    return 1
+}
+
 mount_or_skip() {  # mount_or_skip MOUNT-ARGS... DIR: mounts, or marks the case skipped
-    if [[ $EUID -ne 0 ]]; then
-        skip "needs root"
-        return 1
-    fi
+    needs_root || return 1
     local dir=${!#} error
     if ! error=$(mount "$@" 2>&1); then
         skip "needs root: mount failed here: ${error//$'\n'/ }"
@@ -123,8 +130,13 @@ missing_from() {  # missing_from DIR...: the sources whose content is nowhere be
         <(inventory_of "$@") "$work/before"
 }
 
-names_of() {  # names_of DIR HASH...: the files below DIR with these contents
-    inventory_of "$1" | grep -F "$(printf '%s\n' "${@:2}")" | sed 's/^[0-9a-f]*  //' | tr '\n' ' '
+same_content() {  # same_content DIR HASH...: for each content, its files below DIR, "a = b"
+    inventory_of "$1" | awk -v dir="$1/" -v wanted="${*:2}" '
+        BEGIN { n = split(wanted, list, " "); for (i = 1; i <= n; i++) want[list[i]] = 1 }
+        $1 in want { hash = $1; $0 = substr($0, 67)
+                     if (index($0, dir) == 1) $0 = substr($0, length(dir) + 1)
+                     names[hash] = names[hash] (names[hash] == "" ? "" : " = ") $0 }
+        END { for (h in names) { printf "%s%s", sep, names[h]; sep = "; " } }'
 }
 
 expect_no_loss() {  # expect_no_loss [-m CONTEXT] DIR...: every content of the sources is kept
