@@ -479,31 +479,30 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         }
         chain.push_back({target, copied.Size});
         result.Kind = PlacementKind::Copied;
-        DeleteOriginal(record.FileName, target, copied, options, DeletionQueue::Origin::Copied);
-        if (!hasCompanion) {
-            return result;
-        }
-        platform::FileIdentity companionCopied;
-        if (companionInPlace) {
-            if (companion()) {
-                DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options,
-                               DeletionQueue::Origin::FoundInPlace);
+        // A video's source goes only once its companion is in place too: the pair stays
+        // together at the source otherwise.
+        if (hasCompanion && !companionInPlace) {
+            std::string companionError;
+            platform::FileIdentity companionCopied;
+            const platform::CopyStatus companionStatus =
+                platform::CopyNoReplace(record.ThumbFileName, companionTarget, copyOptions,
+                                        &companionError, &companionCopied);
+            if (companionStatus != platform::CopyStatus::Copied) {
+                // The file is in place without its companion; both sources are kept.
+                result.Kind = PlacementKind::Failed;
+                result.Error = "its companion " + record.ThumbFileName + " was not copied: " +
+                               (companionStatus == platform::CopyStatus::NameTaken
+                                    ? companionTarget + ": the name was taken meanwhile"
+                                    : companionError);
+                return result;
             }
-            return result;
+            DeleteOriginal(record.ThumbFileName, companionTarget, companionCopied, options,
+                           DeletionQueue::Origin::Copied);
+        } else if (companionInPlace && companion()) {
+            DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options,
+                           DeletionQueue::Origin::FoundInPlace);
         }
-        std::string companionError;
-        const platform::CopyStatus companionStatus = platform::CopyNoReplace(
-            record.ThumbFileName, companionTarget, copyOptions, &companionError, &companionCopied);
-        if (companionStatus != platform::CopyStatus::Copied) {
-            // The file is in place; its companion stays at its source, and the job says so.
-            result.Kind = PlacementKind::Failed;
-            result.Error = companionStatus == platform::CopyStatus::NameTaken
-                               ? companionTarget + ": the name was taken meanwhile"
-                               : companionError;
-            return result;
-        }
-        DeleteOriginal(record.ThumbFileName, companionTarget, companionCopied, options,
-                       DeletionQueue::Origin::Copied);
+        DeleteOriginal(record.FileName, target, copied, options, DeletionQueue::Origin::Copied);
         return result;
     }
     result.Kind = PlacementKind::Failed;

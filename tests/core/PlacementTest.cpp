@@ -419,6 +419,22 @@ TEST_F(PlacementTest, FailuresKeepTheSource) {
     EXPECT_TRUE(platform::Exists(blocked.FileName));
 }
 
+TEST_F(PlacementTest, AVideoWhoseCompanionCannotBeCopiedKeepsBothSources) {
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    Write("in/MVI_0002.THM", HeadWithDate(80, 0, "2012:05:04 21:49:19"));
+    const ExifData video = Record("in/MVI_0002.AVI", "video bytes", true);
+    ASSERT_EQ(::chmod(video.ThumbFileName.c_str(), 0), 0);
+    PlacementResult result;
+    {
+        test::WithoutFilePowers asAnyUser;
+        result = Place(video);
+    }
+    EXPECT_EQ(result.Kind, PlacementKind::Failed);
+    EXPECT_NE(result.Error.find(video.ThumbFileName), std::string::npos) << result.Error;
+    EXPECT_TRUE(platform::Exists(video.FileName));
+    EXPECT_TRUE(platform::Exists(video.ThumbFileName));
+}
+
 // A level list of any length is handled in time linear in it: a destination beyond the longest
 // path the system takes fails that file with its reason, before any folder is made, while a
 // long list that fits still works.
