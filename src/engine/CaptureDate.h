@@ -11,6 +11,7 @@
 #include <boost/regex.hpp>
 
 #include "engine/ExifData.h"
+#include "platform/CompanionFinder.h"
 
 namespace tessavo {
 
@@ -23,8 +24,7 @@ class ReadOnlyFile;
 inline constexpr std::size_t HeadLimit = 10000;
 /// The one date text that counts as no date.
 inline constexpr std::string_view ZeroDateText = "0000:00:00 00:00:00";
-/// The extension of a video's companion file.
-inline constexpr std::string_view CompanionExtension = ".THM";
+using platform::CompanionExtension;
 
 /// The capture-date pattern, compiled once for the whole program (on first use) and only read
 /// afterwards; every search keeps its own match state.

@@ -1,10 +1,14 @@
 #include "engine/Collector.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "engine/CaptureDate.h"
-#include "engine/Tessavo.h"
+#include "engine/FileCompare.h"
+#include "engine/MediaKinds.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processors.h"
@@ -23,7 +27,47 @@ constexpr std::size_t WakeBatch = 16;
 // its run ends): it then takes them back in one go instead of sleeping again on every file.
 constexpr std::size_t JobBatch = 32;
 
+/// The record of `path`, whose file `file` is already opened (or could not be).
+ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile& file,
+                           const CaptureDateOptions& options, platform::CompanionFinder* finder) {
+    ExifData record;
+    record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
+    record.FileName = path;
+    record.IsVideo = IsVideoFile(path);
+    record.ThumbFileName = ThumbnailFor(path, finder);
+    AssignCaptureDate(record, options, &file);
+    return record;
+}
+
 }  // namespace
+
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
+                     platform::CompanionFinder* finder) {
+    // One open gives the size and, for a photo, the head that dates it.
+    return CollectOpenedFile(path, platform::ReadOnlyFile(path), options, finder);
+}
+
+std::optional<ExifData> CollectListedFile(const std::string& path,
+                                          const CaptureDateOptions& options,
+                                          platform::CompanionFinder* finder,
+                                          std::string* unreadable) {
+    const platform::ReadOnlyFile file(path);
+    // Only a regular file opens; one that does not may still be a regular file this process
+    // cannot read, which is collected (with size 0) so that its failure shows in the copies.
+    if (!file.IsOpen()) {
+        struct stat st {};
+        if (!platform::StatPath(path, st)) {
+            if (unreadable) {
+                *unreadable = platform::ErrorText(errno);
+            }
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return std::nullopt;
+        }
+    }
+    return CollectOpenedFile(path, file, options, finder);
+}
 
 Collector::Collector(const Settings& settings, unsigned threads)
     : m_settings(settings), m_threadCount(std::max(threads, 1u)) {

@@ -15,7 +15,27 @@
 
 namespace tessavo {
 
+struct CaptureDateOptions;
 class Settings;
+namespace platform {
+class CompanionFinder;
+}
+
+/// Builds the record of one listed file: its size, kind, companion and capture date (dated by
+/// AssignCaptureDate with `options`). `finder` remembers folders between calls.
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
+                     platform::CompanionFinder* finder = nullptr);
+
+/// CollectFile for an item of the source list: nothing when the item is not a regular file (a
+/// folder or a FIFO, which the job passes over), or when it cannot be seen at all (it does not
+/// exist, a dangling link, a folder on its way that cannot be searched): `unreadable` (when
+/// given) then says why. A regular file that cannot be opened is collected with size 0, so
+/// that its failure shows in its copy.
+std::optional<ExifData> CollectListedFile(const std::string& path,
+                                          const CaptureDateOptions& options,
+                                          platform::CompanionFinder* finder = nullptr,
+                                          std::string* unreadable = nullptr);
+
 
 /// Collects the records of listed files on worker threads and hands them back in the order the
 /// files were submitted, so that the result is the same as collecting them one by one. Workers

@@ -2,9 +2,6 @@
 
 #include <pthread.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -15,59 +12,13 @@
 #include "engine/Collector.h"
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
-#include "engine/MediaKinds.h"
 #include "engine/Placement.h"
 #include "language/Translate.h"
-#include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
-namespace {
-
-/// The record of `path`, whose file `file` is already opened (or could not be).
-ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile& file,
-                           const CaptureDateOptions& options, platform::CompanionFinder* finder) {
-    ExifData record;
-    record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
-    record.FileName = path;
-    record.IsVideo = IsVideoFile(path);
-    record.ThumbFileName = ThumbnailFor(path, finder);
-    AssignCaptureDate(record, options, &file);
-    return record;
-}
-
-}  // namespace
-
-ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
-                     platform::CompanionFinder* finder) {
-    // One open gives the size and, for a photo, the head that dates it.
-    return CollectOpenedFile(path, platform::ReadOnlyFile(path), options, finder);
-}
-
-std::optional<ExifData> CollectListedFile(const std::string& path,
-                                          const CaptureDateOptions& options,
-                                          platform::CompanionFinder* finder,
-                                          std::string* unreadable) {
-    const platform::ReadOnlyFile file(path);
-    // Only a regular file opens; one that does not may still be a regular file this process
-    // cannot read, which is collected (with size 0) so that its failure shows in the copies.
-    if (!file.IsOpen()) {
-        struct stat st {};
-        if (!platform::StatPath(path, st)) {
-            if (unreadable) {
-                *unreadable = platform::ErrorText(errno);
-            }
-            return std::nullopt;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            return std::nullopt;
-        }
-    }
-    return CollectOpenedFile(path, file, options, finder);
-}
-
 bool LessExifData(const ExifData& a, const ExifData& b) {
     if (a.FileSize != b.FileSize) {
         return a.FileSize < b.FileSize;
@@ -144,7 +95,7 @@ void Tessavo::Run() {
     m_state.JobRunning = true;
     m_state.StopRequested = false;
 
-    const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
+    const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
     if (resultDirectory.empty()) {
         m_state.JobRunning = false;
         m_outcome = Outcome::NotStarted;
@@ -268,7 +219,7 @@ void Tessavo::Run() {
             return;
         }
         if (ahead != distinct.end() && placement.WantsAhead()) {
-            const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
+            const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
             do {
                 placement.Announce(records[*ahead], resultDirectory);
                 ++ahead;
@@ -327,7 +278,7 @@ bool Tessavo::TakeResultFolder(platform::ResultFolderLock& lock, const std::stri
 
 void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {
     // The result directory is read for every file, as the user may change it meanwhile.
-    const std::string resultDirectory = platform::TrimSpaces(m_host.ResultDirectory());
+    const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
     const PlacementResult result = placement.PlaceAndCopy(record, resultDirectory);
     if (result.Kind == PlacementKind::AlreadyThere) {
         ++m_state.DuplicatesAtTarget;

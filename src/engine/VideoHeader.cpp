@@ -9,6 +9,7 @@
 
 #include "engine/DateText.h"
 #include "platform/FileSystem.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 namespace {
@@ -277,10 +278,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 /// The number written by all of `text`'s characters, which must be 1 to 4 digits.
 std::optional<int> Number(std::string_view text) {
     if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), IsDigit)) {
@@ -299,7 +296,7 @@ int IndexOf(std::string_view name, const std::array<std::string_view, N>& names)
     for (std::size_t i = 0; i < N; ++i) {
         if (name.size() == names[i].size() &&
             std::equal(name.begin(), name.end(), names[i].begin(),
-                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); })) {
+                       [](char a, char b) { return platform::AsciiLower(a) == platform::AsciiLower(b); })) {
             return static_cast<int>(i);
         }
     }

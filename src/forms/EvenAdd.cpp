@@ -1,4 +1,5 @@
 #include "forms/EvenAdd.h"
+#include "platform/TextRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,16 +13,6 @@
 namespace tessavo {
 
 namespace {
-
-// Spaces and control characters (everything up to U+0020) do not fill a field.
-bool IsBlank(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() > 0x20) {
-            return false;
-        }
-    }
-    return true;
-}
 
 QComboBox* NumberField(const char* name, int first, int last, int initial, int digits,
                        QWidget* parent) {
@@ -111,8 +102,8 @@ bool TEventAddForm::ReadEvent(Event& event, QString& error) const {
 
 void TEventAddForm::SubmitClick() {
     Submitted = true;
-    if (IsBlank(EventDay->currentText()) || IsBlank(EventMonth->currentText()) ||
-        IsBlank(EventName->text()) || IsBlank(EventYear->currentText())) {
+    if (platform::IsOnlySpaceAndControls(EventDay->currentText()) || platform::IsOnlySpaceAndControls(EventMonth->currentText()) ||
+        platform::IsOnlySpaceAndControls(EventName->text()) || platform::IsOnlySpaceAndControls(EventYear->currentText())) {
         Submitted = false;
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessavo"),
                         QString::fromUtf8(EmptyFieldsMessage), QMessageBox::Ok, this);

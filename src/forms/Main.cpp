@@ -28,7 +28,7 @@
 #include "engine/Tessavo.h"
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
-#include "forms/PathText.h"
+#include "platform/TextRules.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
@@ -114,7 +114,7 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
         if (!url.isLocalFile()) {
             continue;
         }
-        std::string path = ToBytes(url.toLocalFile());
+        std::string path = platform::PathToBytes(url.toLocalFile());
         // A folder may come with a trailing separator; the list holds it without.
         while (path.size() > 1 && path.back() == platform::Separator) {
             path.pop_back();
@@ -137,7 +137,7 @@ TMainForm::TMainForm(std::vector<std::string> commandLine, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
-    SiteAddress = LocalFileUrl(ManualFolder()).toString(QUrl::FullyEncoded).toStdString();
+    SiteAddress = platform::LocalFileUrl(ManualFolder()).toString(QUrl::FullyEncoded).toStdString();
     while (!SiteAddress.empty() && SiteAddress.back() == '/') {
         SiteAddress.pop_back();
     }
@@ -367,7 +367,7 @@ void TMainForm::AttachForms(TEventAddForm& eventAddForm, TSettingsForm& settings
 
 void TMainForm::SetResultDirectory(const std::string& directory) {
     m_resultDirectoryLoaded = directory;
-    const QString text = FromBytes(directory);
+    const QString text = platform::PathFromBytes(directory);
     // The length limit is for typing; a longer stored path is kept whole.
     ResultDirectoryEdit->setMaxLength(std::max<int>(255, static_cast<int>(text.size())));
     ResultDirectoryEdit->setText(text);
@@ -376,7 +376,7 @@ void TMainForm::SetResultDirectory(const std::string& directory) {
 
 void TMainForm::ResultDirectoryChange(const QString& text) {
     std::string bytes =
-        text == FromBytes(m_resultDirectoryLoaded) ? m_resultDirectoryLoaded : ToBytes(text);
+        text == platform::PathFromBytes(m_resultDirectoryLoaded) ? m_resultDirectoryLoaded : platform::PathToBytes(text);
     std::lock_guard lock(m_resultMutex);
     m_resultDirectory = std::move(bytes);
 }

@@ -12,18 +12,13 @@
 #include <cmath>
 
 #include "engine/Tessavo.h"
-#include "forms/PathText.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 namespace {
-
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-}
 
 }  // namespace
 
@@ -107,11 +102,11 @@ void TMainForm::DisplayProgress(const ProgressReport& report) {
     Progress->setRange(0, std::max(report.Maximum, 1));
     Progress->setValue(std::clamp(report.Position, 0, std::max(report.Maximum, 1)));
     if (report.LabelPending) {
-        StatusPanels[1]->setText(FromBytes(report.Label) + ' ' +
+        StatusPanels[1]->setText(platform::PathFromBytes(report.Label) + ' ' +
                                  QString::number(report.LabelPosition) + ' ' + Message("файлов."));
     }
-    if (!IsBlank(report.Path)) {
-        InfoPanel->setText(QStringLiteral("Текущий файл: ") + FromBytes(report.Path) + ' ' +
+    if (!platform::IsOnlySpaces(report.Path)) {
+        InfoPanel->setText(QStringLiteral("Текущий файл: ") + platform::PathFromBytes(report.Path) + ' ' +
                            FormatFileSize(report.Size));
     } else {
         static const char* const Dots[] = {".", "..", "...", "....", "....."};
@@ -175,7 +170,7 @@ void TMainForm::ShowProgress(int maximum, int position, const std::string& path,
     m_progress.Position = position;
     m_progress.Path = path;
     m_progress.Size = size;
-    if (!IsBlank(label)) {
+    if (!platform::IsOnlySpaces(label)) {
         m_progress.LabelPending = true;
         m_progress.Label = label;
         m_progress.LabelPosition = position;
@@ -187,10 +182,10 @@ void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
     if (kind == MessageKind::Notice) {
         // A note awaits no answer: the job goes on while the window shows it.
         QMetaObject::invokeMethod(
-            this, [this, text] { InfoPanel->setText(FromBytes(text)); }, Qt::QueuedConnection);
+            this, [this, text] { InfoPanel->setText(platform::PathFromBytes(text)); }, Qt::QueuedConnection);
         return;
     }
-    CallOnInterfaceThread([this, text, kind] { ShowMessageBox(FromBytes(text), kind); });
+    CallOnInterfaceThread([this, text, kind] { ShowMessageBox(platform::PathFromBytes(text), kind); });
 }
 
 std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
@@ -211,7 +206,7 @@ void TMainForm::ClearSourceList() {
 
 void TMainForm::OpenResultDirectory(const std::string& directory) {
     CallOnInterfaceThread(
-        [directory] { QDesktopServices::openUrl(LocalFileUrl(platform::TrimSpaces(directory))); });
+        [directory] { QDesktopServices::openUrl(platform::LocalFileUrl(std::string(platform::TrimSpaces(directory)))); });
 }
 
 void TMainForm::CallOnInterfaceThread(std::function<void()> action) {

@@ -13,7 +13,7 @@
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "forms/EvenAdd.h"
-#include "forms/PathText.h"
+#include "platform/TextRules.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
 
@@ -106,7 +106,7 @@ void TMainForm::UserFilesDblClick() {
     }
     if (const std::optional<std::string> path =
             m_sources->Item(static_cast<std::size_t>(focused.row()))) {
-        QDesktopServices::openUrl(LocalFileUrl(*path));
+        QDesktopServices::openUrl(platform::LocalFileUrl(*path));
     }
 }
 
@@ -169,7 +169,7 @@ std::vector<std::string> TMainForm::ChooseFiles(const QString& title) {
         return files;
     }
     for (const QString& file : dialog.selectedFiles()) {
-        files.push_back(ToBytes(file));
+        files.push_back(platform::PathToBytes(file));
     }
     return files;
 }

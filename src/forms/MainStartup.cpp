@@ -26,7 +26,6 @@
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
-#include "platform/TextEncoding.h"
 #include "settings/SettingsFile.h"
 #include "specialdates/EventsFile.h"
 

@@ -16,39 +16,11 @@
 #include "forms/Main.h"
 #include "naming/Naming.h"
 #include "settings/SettingsFile.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 
 namespace {
-
-// Spaces and control characters (everything up to U+0020) do not make a name.
-bool IsBlankChar(QChar c) {
-    return c.unicode() <= 0x20;
-}
-
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlankChar(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlankChar(text[end - 1])) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
-bool IsBlank(const std::string& text) {
-    return TrimBlanks(QString::fromUtf8(text)).isEmpty();
-}
-
-std::string ToBytes(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-QString FromBytes(const std::string& bytes) {
-    return QString::fromUtf8(bytes);
-}
 
 QLabel* NamedLabel(const char* name, const QString& caption, QWidget* parent) {
     auto* label = new QLabel(caption, parent);
@@ -204,14 +176,14 @@ void TSettingsForm::CreateControls() {
     connect(VideoWithPhotoCheckBox, &QCheckBox::toggled, this,
             [this] { VideoWithPhotoCheckBoxClick(); });
     connect(VideoPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.VideoPathEdit = bytes; });
+        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.VideoPathEdit = bytes; });
     });
     connect(UndefFileBox, &QCheckBox::toggled, this, [this] { UndefFileBoxClick(); });
     connect(VideoHeaderDate, &QCheckBox::toggled, this, [this](bool checked) {
         Edit([checked](SettingsValues& values) { values.VideoHeaderDate = checked; });
     });
     connect(UndefFileEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.UndefFileEdit = bytes; });
+        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.UndefFileEdit = bytes; });
     });
     connect(DeleteOriginalFile, &QCheckBox::toggled, this, [this](bool checked) {
         Edit([checked](SettingsValues& values) { values.DeleteOriginalFile = checked; });
@@ -221,7 +193,7 @@ void TSettingsForm::CreateControls() {
     });
     connect(MonthLangBox, &QComboBox::currentIndexChanged, this, [this] { MonthLangBoxChange(); });
     connect(LevelEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = ToBytes(text)](SettingsValues& values) { values.LevelEdit = bytes; });
+        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.LevelEdit = bytes; });
     });
     connect(AddLevelButton, &QPushButton::clicked, this, [this] { AddLevelButtonClick(); });
     connect(UpdateLevelButton, &QPushButton::clicked, this, [this] { UpdateLevelButtonClick(); });
@@ -248,18 +220,18 @@ void TSettingsForm::ShowValues() {
     LangBox->setCurrentIndex(values->LangBox);
     MonthLangBox->setCurrentIndex(values->MonthLangBox);
     VideoWithPhotoCheckBox->setChecked(values->VideoWithPhotoCheckBox);
-    VideoPathEdit->setText(FromBytes(values->VideoPathEdit));
+    VideoPathEdit->setText(platform::FromUtf8(values->VideoPathEdit));
     UndefFileBox->setChecked(values->UndefFileBox);
     VideoHeaderDate->setChecked(values->VideoHeaderDate);
-    UndefFileEdit->setText(FromBytes(values->UndefFileEdit));
+    UndefFileEdit->setText(platform::FromUtf8(values->UndefFileEdit));
     DeleteOriginalFile->setChecked(values->DeleteOriginalFile);
     RenameOriginalFile->setChecked(values->RenameOriginalFile);
-    LevelEdit->setText(FromBytes(values->LevelEdit));
+    LevelEdit->setText(platform::FromUtf8(values->LevelEdit));
     LevelBox->clear();
     for (const std::string& level : values->Levels) {
-        LevelBox->addItem(FromBytes(level));
+        LevelBox->addItem(platform::FromUtf8(level));
     }
-    RenameExpression->setText(FromBytes(values->RenameExpression));
+    RenameExpression->setText(platform::FromUtf8(values->RenameExpression));
     m_showing = false;
     // A state that did not change sent no signal; bring the dependants in line either way.
     VideoPathEdit->setEnabled(VideoWithPhotoCheckBox->isChecked());
@@ -270,28 +242,28 @@ void TSettingsForm::ShowValues() {
 
 bool TSettingsForm::IsSettingsValid() const {
     const std::shared_ptr<const SettingsValues> values = m_values.Snapshot();
-    if (values->VideoWithPhotoCheckBox && IsBlank(values->VideoPathEdit)) {
+    if (values->VideoWithPhotoCheckBox && platform::TrimSpaceAndControls(std::string_view(values->VideoPathEdit)).empty()) {
         return false;
     }
-    return values->UndefFileBox || !IsBlank(values->UndefFileEdit);
+    return values->UndefFileBox || !platform::TrimSpaceAndControls(std::string_view(values->UndefFileEdit)).empty();
 }
 
 void TSettingsForm::UpdateExamplePath() {
     ExamplePathEdit->setText(
-        FromBytes(BuildLevelPath(m_values, SampleYear, SampleMonth, SampleDay)));
+        platform::FromUtf8(BuildLevelPath(m_values, SampleYear, SampleMonth, SampleDay)));
 }
 
 void TSettingsForm::StoreLevels() {
     std::vector<std::string> levels;
     levels.reserve(static_cast<std::size_t>(LevelBox->count()));
     for (int i = 0; i < LevelBox->count(); ++i) {
-        levels.push_back(ToBytes(LevelBox->item(i)->text()));
+        levels.push_back(platform::ToUtf8(LevelBox->item(i)->text()));
     }
     Edit([&levels](SettingsValues& values) { values.Levels = levels; });
 }
 
 void TSettingsForm::AddLevelButtonClick() {
-    const QString level = TrimBlanks(LevelEdit->text());
+    const QString level = platform::TrimSpaceAndControls(LevelEdit->text());
     if (!level.isEmpty()) {
         LevelBox->addItem(level);
         StoreLevels();
@@ -300,7 +272,7 @@ void TSettingsForm::AddLevelButtonClick() {
 }
 
 void TSettingsForm::UpdateLevelButtonClick() {
-    const QString level = TrimBlanks(LevelEdit->text());
+    const QString level = platform::TrimSpaceAndControls(LevelEdit->text());
     QListWidgetItem* selected = LevelBox->currentItem();
     if (!level.isEmpty() && selected != nullptr && selected->isSelected()) {
         selected->setText(level);
@@ -339,10 +311,10 @@ void TSettingsForm::UndefFileBoxClick() {
 }
 
 void TSettingsForm::RenameExpressionChange() {
-    Edit([bytes = ToBytes(RenameExpression->text())](SettingsValues& values) {
+    Edit([bytes = platform::ToUtf8(RenameExpression->text())](SettingsValues& values) {
         values.RenameExpression = bytes;
     });
-    RenameSimpleResult->setText(FromBytes(BuildNewFileName(m_values, SampleFileName, SampleYear,
+    RenameSimpleResult->setText(platform::FromUtf8(BuildNewFileName(m_values, SampleFileName, SampleYear,
                                                            SampleMonth, SampleDay)));
 }
 
@@ -360,7 +332,7 @@ void TSettingsForm::ShowMessage(const QString& text, bool warning) {
 
 void TSettingsForm::SaveClick() {
     if (!IsSettingsValid()) {
-        ShowMessage(FromBytes(MissingFolderMessage), false);
+        ShowMessage(platform::FromUtf8(MissingFolderMessage), false);
         return;
     }
     std::string path = SettingsPath;
@@ -371,7 +343,7 @@ void TSettingsForm::SaveClick() {
     }
     std::string error;
     if (!SaveSettings(path, *m_values.Snapshot(), &error)) {
-        ShowMessage(FromBytes(error), true);
+        ShowMessage(platform::FromUtf8(error), true);
         return;
     }
     close();
@@ -380,7 +352,7 @@ void TSettingsForm::SaveClick() {
 void TSettingsForm::reject() {
     // The close button and Escape both end here.
     if (!IsSettingsValid()) {
-        ShowMessage(FromBytes(MissingFolderMessage), false);
+        ShowMessage(platform::FromUtf8(MissingFolderMessage), false);
         return;
     }
     QDialog::reject();

@@ -7,6 +7,7 @@
 
 #include "platform/FileSystem.h"
 #include "settings/Settings.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 namespace {
@@ -85,24 +86,16 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 /// Appends `name` in one of the three case forms, by Unicode case mapping.
 void AppendCaseMapped(std::string& out, std::string_view name, CaseForm form) {
     if (IsAscii(name)) {
         // Most names are plain Latin: map them without a round trip through UTF-16.
         const std::size_t start = out.size();
         for (const char c : name) {
-            out.push_back(form == CaseForm::Upper ? AsciiUpper(c) : AsciiLower(c));
+            out.push_back(form == CaseForm::Upper ? platform::AsciiUpper(c) : platform::AsciiLower(c));
         }
         if (form == CaseForm::Capital && start < out.size()) {
-            out[start] = AsciiUpper(out[start]);
+            out[start] = platform::AsciiUpper(out[start]);
         }
         return;
     }

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "platform/FileSystem.h"
+#include "platform/TextRules.h"
 
 namespace tessavo::platform {
 namespace {
 
-constexpr std::string_view CompanionExtension = ".THM";
 // Folders remembered at once; a job walks its files folder by folder, so a small number is
 // enough to keep every folder from being read more than once in practice.
 constexpr std::size_t MaxRememberedFolders = 512;
@@ -21,17 +21,8 @@ bool HasCompanionExtension(std::string_view name) {
     if (name.size() <= CompanionExtension.size()) {
         return false;
     }
-    const std::string_view ext = name.substr(name.size() - CompanionExtension.size());
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        char c = ext[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != CompanionExtension[i]) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringAsciiCase(name.substr(name.size() - CompanionExtension.size()),
+                                  CompanionExtension);
 }
 
 }  // namespace

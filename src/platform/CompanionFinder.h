@@ -1,9 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessavo::platform {
+
+/// The extension of a video's companion file, in the spelling a camera writes.
+inline constexpr std::string_view CompanionExtension = ".THM";
 
 /// Finds the ".THM" companion of a file whatever the letter case of the companion's extension
 /// (MVI_0001.thm for MVI_0001.AVI), as the file systems that cameras write compare names. The

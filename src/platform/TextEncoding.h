@@ -10,9 +10,6 @@
 namespace tessavo::platform {
 
 /// True when `text` is well-formed UTF-8 (ASCII included).
-/// `text` without the blanks (spaces) at its start and end, as the result directory is read.
-std::string TrimSpaces(std::string_view text);
-
 bool IsValidUtf8(std::string_view text);
 
 /// `text` (UTF-8) in Windows-1251, or nothing when it is not valid UTF-8 or holds a character

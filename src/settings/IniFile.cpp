@@ -4,28 +4,12 @@
 #include <charconv>
 
 #include "platform/WholeFile.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 /// What one line of the file is.
 struct LineMeaning {
@@ -39,7 +23,7 @@ LineMeaning Interpret(std::string_view content, bool firstLine) {
     if (firstLine && content.starts_with(ByteOrderMark)) {
         content.remove_prefix(ByteOrderMark.size());
     }
-    const std::string_view text = TrimBlanks(content);
+    const std::string_view text = platform::TrimSpacesAndTabs(content);
     LineMeaning meaning;
     if (text.empty() || text.front() == ';') {
         return meaning;
@@ -48,7 +32,7 @@ LineMeaning Interpret(std::string_view content, bool firstLine) {
         const std::size_t close = text.find(']');
         if (close != std::string_view::npos) {
             meaning.What = LineMeaning::Kind::Section;
-            meaning.Name = TrimBlanks(text.substr(1, close - 1));
+            meaning.Name = platform::TrimSpacesAndTabs(text.substr(1, close - 1));
         }
         return meaning;
     }
@@ -56,13 +40,13 @@ LineMeaning Interpret(std::string_view content, bool firstLine) {
     if (equals == std::string_view::npos) {
         return meaning;
     }
-    const std::string_view name = TrimBlanks(text.substr(0, equals));
+    const std::string_view name = platform::TrimSpacesAndTabs(text.substr(0, equals));
     if (name.empty()) {
         return meaning;
     }
     meaning.What = LineMeaning::Kind::Key;
     meaning.Name = name;
-    meaning.Value = TrimBlanks(text.substr(equals + 1));
+    meaning.Value = platform::TrimSpacesAndTabs(text.substr(equals + 1));
     return meaning;
 }
 
@@ -104,7 +88,7 @@ std::optional<std::size_t> IniFile::FindSection(std::string_view section) const 
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const LineMeaning meaning = Interpret(m_lines[i].Content, i == 0);
         if (meaning.What == LineMeaning::Kind::Section &&
-            EqualIgnoringCase(meaning.Name, section)) {
+            platform::EqualIgnoringAsciiCase(meaning.Name, section)) {
             return i;
         }
     }
@@ -124,7 +108,7 @@ std::optional<std::size_t> IniFile::FindKey(std::size_t header, std::string_view
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const LineMeaning meaning = Interpret(m_lines[i].Content, false);
-        if (meaning.What == LineMeaning::Kind::Key && EqualIgnoringCase(meaning.Name, key)) {
+        if (meaning.What == LineMeaning::Kind::Key && platform::EqualIgnoringAsciiCase(meaning.Name, key)) {
             return i;
         }
     }
@@ -204,7 +188,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // After the section's last non-blank line, so that blank lines before the next section stay
     // where they are.
     std::size_t index = SectionEnd(*header);
-    while (index > *header + 1 && TrimBlanks(m_lines[index - 1].Content).empty()) {
+    while (index > *header + 1 && platform::TrimSpacesAndTabs(m_lines[index - 1].Content).empty()) {
         --index;
     }
     InsertLine(index, std::move(content));

@@ -4,6 +4,7 @@
 
 #include "platform/StandardPaths.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextRules.h"
 #include "settings/IniFile.h"
 #include "settings/QuotedList.h"
 
@@ -11,21 +12,6 @@ namespace tessavo {
 namespace {
 
 constexpr std::string_view Section = "SETTINGS";
-
-bool IsSpaceOrControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7F;
-}
-
-std::string_view TrimSpaceAndControl(std::string_view text) {
-    while (!text.empty() && IsSpaceOrControl(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpaceOrControl(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 /// `index` when it names one of the language items, else 0 (Russian).
 int ValidLanguageIndex(int index) {
@@ -112,7 +98,7 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
-    values.Levels = ParseQuotedList(TrimSpaceAndControl(TextValue(ini, "Levels", {})));
+    values.Levels = ParseQuotedList(platform::TrimSpaceControlsAndDelete(TextValue(ini, "Levels", {})));
     // The result folder is a path: its bytes are kept whatever they are.
     return ini.Value(Section, "PATH");
 }

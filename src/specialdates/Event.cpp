@@ -1,4 +1,5 @@
 #include "specialdates/Event.h"
+#include "platform/TextRules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,23 +13,9 @@ constexpr std::size_t MonthColumn = 204;
 constexpr std::size_t YearColumn = 207;
 constexpr std::size_t PeriodicColumn = 212;
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 /// A decimal integer of a column, blanks around it allowed.
 std::optional<std::int32_t> ParseColumn(std::string_view column) {
-    column = TrimBlanks(column);
+    column = platform::TrimSpaceAndControls(column);
     bool negative = false;
     if (!column.empty() && (column.front() == '+' || column.front() == '-')) {
         negative = column.front() == '-';
@@ -72,7 +59,7 @@ std::string_view FitEventName(std::string_view name) {
         return name;
     }
     // The blanks around a name are lost on reading anyway; dropping them first keeps more of it.
-    name = TrimBlanks(name);
+    name = platform::TrimSpaceAndControls(name);
     if (name.size() <= EventNameBytes) {
         return name;
     }
@@ -113,7 +100,7 @@ bool ParseEventLine(std::string_view line, Event& event) {
     if (!day || !month || !year || !periodic) {
         return false;
     }
-    event = Event(std::string(TrimBlanks(line.substr(0, EventNameBytes))), *day, *month, *year,
+    event = Event(std::string(platform::TrimSpaceAndControls(line.substr(0, EventNameBytes))), *day, *month, *year,
                   *periodic != 0);
     return true;
 }

@@ -10,11 +10,12 @@
 #include "core/RecordingHost.h"
 #include "core/TestTree.h"
 #include "core/VideoFiles.h"
-#include "platform/FolderScan.h"
 #include "engine/CaptureDate.h"
+#include "engine/Collector.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderScan.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
