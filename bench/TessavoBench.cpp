@@ -144,8 +144,8 @@ void PhaseDate(const std::vector<std::string>& listed, unsigned threads) {
     for (const ExifData& record : records) {
         dated += record.HasDate ? 1 : 0;
     }
-    std::printf("phase_s=%.4f threads=%u records=%zu dated=%zu", seconds, threads,
-                records.size(), dated);
+    std::printf("phase_s=%.4f threads=%u records=%zu dated=%zu", seconds, threads, records.size(),
+                dated);
 }
 
 /// The earliest date text of `bytes` by plain Boost.Regex iteration over all of them: the
@@ -155,7 +155,8 @@ std::string RegexEarliestMatch(std::string_view bytes) {
     const char* const end = begin + bytes.size();
     std::string_view earliest;
     for (boost::cregex_iterator it(begin, end, CaptureDatePattern()), last; it != last; ++it) {
-        const std::string_view match(begin + it->position(), static_cast<std::size_t>(it->length()));
+        const std::string_view match(begin + it->position(),
+                                     static_cast<std::size_t>(it->length()));
         if (earliest.empty() || match < earliest) {
             earliest = match;
         }
@@ -226,10 +227,11 @@ void PhaseDedup(const std::vector<std::string>& listed, unsigned threads) {
         distinct.insert(i);
     }
     const double searchSeconds = SecondsSince(start);
-    std::printf("phase_s=%.4f size_s=%.4f threads=%u records=%zu distinct=%zu duplicates=%zu "
-                "comparisons=%llu",
-                searchSeconds, sizeSeconds, threads, records.size(), distinct.size(),
-                records.size() - distinct.size(), static_cast<unsigned long long>(comparisons));
+    std::printf(
+        "phase_s=%.4f size_s=%.4f threads=%u records=%zu distinct=%zu duplicates=%zu "
+        "comparisons=%llu",
+        searchSeconds, sizeSeconds, threads, records.size(), distinct.size(),
+        records.size() - distinct.size(), static_cast<unsigned long long>(comparisons));
 }
 
 /// A front end that keeps nothing but the counts.
@@ -280,12 +282,12 @@ void PhaseFull(std::vector<std::string> listed, const BenchOptions& options,
     const Clock::time_point start = Clock::now();
     job.Execute();
     const double seconds = SecondsSince(start);
-    std::printf("phase_s=%.4f whole_s=%.4f outcome=%d copied=%d duplicates=%d failed=%d", seconds,
-                SecondsSince(listStart), static_cast<int>(job.Result()),
-                host.Counts[static_cast<int>(PlacementKind::Copied)],
-                host.Counts[static_cast<int>(PlacementKind::Duplicate)] +
-                    state.DuplicatesAtTarget.load(),
-                job.FailedCopies());
+    std::printf(
+        "phase_s=%.4f whole_s=%.4f outcome=%d copied=%d duplicates=%d failed=%d", seconds,
+        SecondsSince(listStart), static_cast<int>(job.Result()),
+        host.Counts[static_cast<int>(PlacementKind::Copied)],
+        host.Counts[static_cast<int>(PlacementKind::Duplicate)] + state.DuplicatesAtTarget.load(),
+        job.FailedCopies());
 }
 
 int Main(int argc, char** argv) {

@@ -108,8 +108,8 @@ int Main(int argc, char** argv) {
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("phase=window files=%zu whole_s=%.4f peak_rss_kb=%ld summary=%s\n", listed,
-                seconds, usage.ru_maxrss, summary.toStdString().c_str());
+    std::printf("phase=window files=%zu whole_s=%.4f peak_rss_kb=%ld summary=%s\n", listed, seconds,
+                usage.ru_maxrss, summary.toStdString().c_str());
     return 0;
 }
 

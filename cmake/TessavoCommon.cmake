@@ -4,6 +4,10 @@ add_library(tessavo_common INTERFACE)
 target_compile_features(tessavo_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(tessavo_common INTERFACE -Wall -Wextra -Wpedantic)
+option(TESSAVO_WERROR "Treat compiler warnings as errors" OFF)
+if(TESSAVO_WERROR)
+  target_compile_options(tessavo_common INTERFACE -Werror)
+endif()
 target_compile_definitions(tessavo_common INTERFACE
   QT_DISABLE_DEPRECATED_BEFORE=0x060400
   QT_NO_KEYWORDS

@@ -213,8 +213,8 @@ public:
     void ClearSourceList() override {}
     void OpenResultDirectory(const std::string&) override {}
 
-    void ReportPlacement(const ExifData& record, PlacementKind kind,
-                         const std::string& destination, const std::string& error) override {
+    void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,
+                         const std::string& error) override {
         const char* note = "";
         switch (kind) {
             case PlacementKind::Copied:
@@ -285,8 +285,8 @@ StateFiles ChooseStateFiles(const CliOptions& options) {
     // so, then go on with the defaults as the program does for its own files.
     auto named = [](const std::string& path, const char* option) {
         if (!platform::IsRegularFile(path)) {
-            std::fprintf(stderr, "tessavo-cli: %s %s cannot be read; using the defaults\n",
-                         option, path.c_str());
+            std::fprintf(stderr, "tessavo-cli: %s %s cannot be read; using the defaults\n", option,
+                         path.c_str());
         }
         return path;
     };
@@ -295,8 +295,8 @@ StateFiles ChooseStateFiles(const CliOptions& options) {
                                                   : named(options.SettingsFile, "--settings");
     files.Events = options.EventsFile.empty() ? platform::StateFilePath("events.list")
                                               : named(options.EventsFile, "--events");
-    files.Langs = options.LangsFile.empty() ? platform::LangsFilePath()
-                                            : named(options.LangsFile, "--langs");
+    files.Langs =
+        options.LangsFile.empty() ? platform::LangsFilePath() : named(options.LangsFile, "--langs");
     return files;
 }
 

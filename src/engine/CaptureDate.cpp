@@ -76,7 +76,8 @@ std::string PickEarliestMatch(std::string_view bytes) {
         if (colon == nullptr) {
             break;
         }
-        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(colon) - data) - 4;
+        const std::size_t start =
+            static_cast<std::size_t>(static_cast<const char*>(colon) - data) - 4;
         const char* window = data + start;
         if (window[7] == ':' && window[10] == ' ' && window[13] == ':' && window[16] == ':' &&
             boost::regex_match(window, window + Length, pattern)) {

@@ -18,7 +18,7 @@ namespace tessavo {
 namespace platform {
 class CompanionFinder;
 class ReadOnlyFile;
-}
+}  // namespace platform
 
 /// Bytes of a file's head searched for a date.
 inline constexpr std::size_t HeadLimit = 10000;

@@ -36,7 +36,6 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
                                           platform::CompanionFinder* finder = nullptr,
                                           std::string* unreadable = nullptr);
 
-
 /// Collects the records of listed files on worker threads and hands them back in the order the
 /// files were submitted, so that the result is the same as collecting them one by one. Workers
 /// take the settings object's options when they take up a run of queued files; a change made

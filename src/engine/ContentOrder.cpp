@@ -60,8 +60,8 @@ public:
           m_stop(stop),
           m_tick(tick),
           m_size(records[members.front()].FileSize),
-          m_block(std::clamp(GroupBufferBudget / share / members.size(), MinBlockSize,
-                             MaxBlockSize)),
+          m_block(
+              std::clamp(GroupBufferBudget / share / members.size(), MinBlockSize, MaxBlockSize)),
           m_keepOpen(KeepsFilesOpen(members.size(), share)),
           m_files(members.size()) {}
 
@@ -139,7 +139,8 @@ private:
             if (Stopped()) {
                 return;  // the unranked files get ranks of their own afterwards
             }
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_size - offset));
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_size - offset));
             // A file that fails or comes up short here drops out of the classes; it is ranked
             // with the failed ones at the end. Each block is compared with the first one right
             // after it is read, while it is still in the processor's cache.
@@ -285,8 +286,7 @@ int ContentOrder::Compare(std::size_t a, std::size_t b) {
 
 bool ContentOrder::Claim(Group& group) {
     int unranked = Group::Unranked;
-    return group.State.compare_exchange_strong(unranked, Group::Ranking,
-                                               std::memory_order_acquire);
+    return group.State.compare_exchange_strong(unranked, Group::Ranking, std::memory_order_acquire);
 }
 
 void ContentOrder::RankClaimed(Group& group, const std::function<void()>& tick) {

@@ -33,8 +33,8 @@ public:
     /// the group that inserting the records in list order needs last; each group is still read
     /// by one thread, once, and the order is the same whoever ranks it.
     explicit ContentOrder(const std::vector<ExifData>& records,
-                          const std::atomic<bool>* stop = nullptr,
-                          std::function<void()> tick = {}, unsigned helpers = 0);
+                          const std::atomic<bool>* stop = nullptr, std::function<void()> tick = {},
+                          unsigned helpers = 0);
     ~ContentOrder();
     ContentOrder(const ContentOrder&) = delete;
     ContentOrder& operator=(const ContentOrder&) = delete;

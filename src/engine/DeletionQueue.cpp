@@ -17,8 +17,8 @@ constexpr std::size_t BatchSize = 512;
 // Beyond this many waiting deletions the job waits for the threads, and beyond this many flushed
 // ones the flushing thread waits, so that memory stays bounded.
 constexpr std::size_t MaxWaiting = 16384;
-// Threads that verify and delete the sources of flushed batches. Removing a file can wait for the disk
-// (some file systems discard the freed blocks before the removal returns); those waits overlap
+// Threads that verify and delete the sources of flushed batches. Removing a file can wait for the
+// disk (some file systems discard the freed blocks before the removal returns); those waits overlap
 // across threads, and verifying reads copies that are still in memory.
 constexpr unsigned DeletingThreads = 8;
 
@@ -40,8 +40,8 @@ DeletionQueue::~DeletionQueue() {
     }
 }
 
-void DeletionQueue::Add(std::string source, std::string written,
-                        const platform::FileIdentity& seen, Origin origin) {
+void DeletionQueue::Add(std::string source, std::string written, const platform::FileIdentity& seen,
+                        Origin origin) {
     std::unique_lock lock(m_mutex);
     if (m_threads.empty()) {
         StartThreads(lock);

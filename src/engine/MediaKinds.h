@@ -12,8 +12,8 @@ inline constexpr std::array<std::string_view, 10> PhotoExtensions = {
     ".JPEG", ".JPG", ".BMP", ".GIF", ".TIFF", ".PNG", ".RAW", ".PCX", ".NEF", ".CR2"};
 
 /// Video extensions, upper case with their dot, in table order.
-inline constexpr std::array<std::string_view, 6> VideoExtensions = {
-    ".AVI", ".MPEG", ".3GP", ".MPG", ".MP4", ".MOV"};
+inline constexpr std::array<std::string_view, 6> VideoExtensions = {".AVI", ".MPEG", ".3GP",
+                                                                    ".MPG", ".MP4",  ".MOV"};
 
 enum class MediaKind { Photo, Video, Other };
 

@@ -332,8 +332,7 @@ bool Placement::NameInUse(const std::string& path) const {
     return platform::Exists(path) || (m_dryRun && m_planned.contains(path));
 }
 
-PlacementResult Placement::CopyWithCollisions(const ExifData& record,
-                                              const SettingsValues& options,
+PlacementResult Placement::CopyWithCollisions(const ExifData& record, const SettingsValues& options,
                                               const KnownFolder& folder,
                                               const std::string& folderPath, std::string target,
                                               platform::PreparedCopy prepared) {
@@ -350,8 +349,8 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     std::optional<std::optional<platform::FileIdentity>> companionSeen;
     auto companion = [&]() -> const std::optional<platform::FileIdentity>& {
         if (!companionSeen) {
-            companionSeen = hasCompanion ? platform::IdentityOf(record.ThumbFileName)
-                                         : std::nullopt;
+            companionSeen =
+                hasCompanion ? platform::IdentityOf(record.ThumbFileName) : std::nullopt;
         }
         return *companionSeen;
     };
@@ -439,7 +438,8 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
         // a different file there is never overwritten, the pair moves on to the next name.
         bool companionInPlace = false;
         if (hasCompanion && NameInUse(companionTarget)) {
-            companionInPlace = platform::IdentityOf(companionTarget) && !plannedOnly(companionTarget) &&
+            companionInPlace = platform::IdentityOf(companionTarget) &&
+                               !plannedOnly(companionTarget) &&
                                CompareFileContents(record.ThumbFileName, companionTarget) == 0;
             if (!companionInPlace) {
                 target = NextFreeName(target);
@@ -510,15 +510,15 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record,
     return result;
 }
 
-platform::PreparedCopy Placement::PrepareMain(const std::string& source,
-                                             const std::string& folder, std::string* error) {
+platform::PreparedCopy Placement::PrepareMain(const std::string& source, const std::string& folder,
+                                              std::string* error) {
     platform::PreparedCopy prepared =
         platform::PrepareCopy(source, folder, platform::CopyOptions{}, error);
     // Copies made ahead may be what fills the disk: they are given up, and the look-ahead
     // with them, before the copy is tried once more, so that a file fails only where it
     // would without them.
-    if (!prepared.IsReady() &&
-        (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) && StopAhead()) {
+    if (!prepared.IsReady() && (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) &&
+        StopAhead()) {
         if (error) {
             error->clear();
         }

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -129,9 +129,9 @@ private:
     /// `error` set) when it cannot be created. `ahead`: asked by the look-ahead, whose folders
     /// are removed again if no record is placed in them.
     std::optional<KnownFolder> EnsureFolder(const std::string& resultDirectory,
-                                    const std::vector<std::string>& components,
-                                    std::string& folder, std::string* error,
-                                    bool ahead = false);
+                                            const std::vector<std::string>& components,
+                                            std::string& folder, std::string* error,
+                                            bool ahead = false);
     bool NameInUse(const std::string& path) const;
 
     const Settings& m_settings;

@@ -219,7 +219,8 @@ void Tessavo::Run() {
             return;
         }
         if (ahead != distinct.end() && placement.WantsAhead()) {
-            const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
+            const std::string resultDirectory =
+                std::string(platform::TrimSpaces(m_host.ResultDirectory()));
             do {
                 placement.Announce(records[*ahead], resultDirectory);
                 ++ahead;
@@ -233,8 +234,7 @@ void Tessavo::Run() {
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 
-    const int found =
-        static_cast<int>(duplicates.size()) + m_state.DuplicatesAtTarget.load();
+    const int found = static_cast<int>(duplicates.size()) + m_state.DuplicatesAtTarget.load();
     std::string summary = Message("Обработка завершена, найдено") + " " + std::to_string(found) +
                           " " + Message("дубликатов.");
     // Nothing that failed goes unsaid: each kind of failure has its line.

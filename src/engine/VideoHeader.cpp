@@ -295,8 +295,9 @@ template <std::size_t N>
 int IndexOf(std::string_view name, const std::array<std::string_view, N>& names) {
     for (std::size_t i = 0; i < N; ++i) {
         if (name.size() == names[i].size() &&
-            std::equal(name.begin(), name.end(), names[i].begin(),
-                       [](char a, char b) { return platform::AsciiLower(a) == platform::AsciiLower(b); })) {
+            std::equal(name.begin(), name.end(), names[i].begin(), [](char a, char b) {
+                return platform::AsciiLower(a) == platform::AsciiLower(b);
+            })) {
             return static_cast<int>(i);
         }
     }

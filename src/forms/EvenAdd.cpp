@@ -90,8 +90,8 @@ bool TEventAddForm::ReadEvent(Event& event, QString& error) const {
         bool ok = false;
         numbers[i] = fields[i]->currentText().trimmed().toInt(&ok);
         if (!ok) {
-            error = QStringLiteral("\"%1\" is not a valid integer value")
-                        .arg(fields[i]->currentText());
+            error =
+                QStringLiteral("\"%1\" is not a valid integer value").arg(fields[i]->currentText());
             return false;
         }
     }
@@ -102,8 +102,10 @@ bool TEventAddForm::ReadEvent(Event& event, QString& error) const {
 
 void TEventAddForm::SubmitClick() {
     Submitted = true;
-    if (platform::IsOnlySpaceAndControls(EventDay->currentText()) || platform::IsOnlySpaceAndControls(EventMonth->currentText()) ||
-        platform::IsOnlySpaceAndControls(EventName->text()) || platform::IsOnlySpaceAndControls(EventYear->currentText())) {
+    if (platform::IsOnlySpaceAndControls(EventDay->currentText()) ||
+        platform::IsOnlySpaceAndControls(EventMonth->currentText()) ||
+        platform::IsOnlySpaceAndControls(EventName->text()) ||
+        platform::IsOnlySpaceAndControls(EventYear->currentText())) {
         Submitted = false;
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessavo"),
                         QString::fromUtf8(EmptyFieldsMessage), QMessageBox::Ok, this);

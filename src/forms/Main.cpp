@@ -28,11 +28,11 @@
 #include "engine/Tessavo.h"
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
-#include "platform/TextRules.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 namespace {
@@ -66,7 +66,7 @@ std::string ManualFolder() {
 /// The list's rows all have one fixed height, which also lets the view lay out a very long list
 /// at once.
 class FixedHeightDelegate : public QStyledItemDelegate {
-  public:
+public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -375,8 +375,9 @@ void TMainForm::SetResultDirectory(const std::string& directory) {
 }
 
 void TMainForm::ResultDirectoryChange(const QString& text) {
-    std::string bytes =
-        text == platform::PathFromBytes(m_resultDirectoryLoaded) ? m_resultDirectoryLoaded : platform::PathToBytes(text);
+    std::string bytes = text == platform::PathFromBytes(m_resultDirectoryLoaded)
+                            ? m_resultDirectoryLoaded
+                            : platform::PathToBytes(text);
     std::lock_guard lock(m_resultMutex);
     m_resultDirectory = std::move(bytes);
 }

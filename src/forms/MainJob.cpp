@@ -18,9 +18,6 @@
 #include "platform/TextRules.h"
 
 namespace tessavo {
-namespace {
-
-}  // namespace
 
 // --- Job control -------------------------------------------------------------------------------
 
@@ -106,8 +103,8 @@ void TMainForm::DisplayProgress(const ProgressReport& report) {
                                  QString::number(report.LabelPosition) + ' ' + Message("файлов."));
     }
     if (!platform::IsOnlySpaces(report.Path)) {
-        InfoPanel->setText(QStringLiteral("Текущий файл: ") + platform::PathFromBytes(report.Path) + ' ' +
-                           FormatFileSize(report.Size));
+        InfoPanel->setText(QStringLiteral("Текущий файл: ") + platform::PathFromBytes(report.Path) +
+                           ' ' + FormatFileSize(report.Size));
     } else {
         static const char* const Dots[] = {".", "..", "...", "....", "....."};
         InfoPanel->setText(Message("Поиск дубликатов ") +
@@ -182,10 +179,12 @@ void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
     if (kind == MessageKind::Notice) {
         // A note awaits no answer: the job goes on while the window shows it.
         QMetaObject::invokeMethod(
-            this, [this, text] { InfoPanel->setText(platform::PathFromBytes(text)); }, Qt::QueuedConnection);
+            this, [this, text] { InfoPanel->setText(platform::PathFromBytes(text)); },
+            Qt::QueuedConnection);
         return;
     }
-    CallOnInterfaceThread([this, text, kind] { ShowMessageBox(platform::PathFromBytes(text), kind); });
+    CallOnInterfaceThread(
+        [this, text, kind] { ShowMessageBox(platform::PathFromBytes(text), kind); });
 }
 
 std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
@@ -205,8 +204,10 @@ void TMainForm::ClearSourceList() {
 }
 
 void TMainForm::OpenResultDirectory(const std::string& directory) {
-    CallOnInterfaceThread(
-        [directory] { QDesktopServices::openUrl(platform::LocalFileUrl(std::string(platform::TrimSpaces(directory)))); });
+    CallOnInterfaceThread([directory] {
+        QDesktopServices::openUrl(
+            platform::LocalFileUrl(std::string(platform::TrimSpaces(directory))));
+    });
 }
 
 void TMainForm::CallOnInterfaceThread(std::function<void()> action) {

@@ -9,13 +9,12 @@
 #include <QLabel>
 #include <QListView>
 
-
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "forms/EvenAdd.h"
-#include "platform/TextRules.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
+#include "platform/TextRules.h"
 
 namespace tessavo {
 

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
 #include "forms/About.h"

@@ -15,8 +15,8 @@
 
 #include "forms/Main.h"
 #include "naming/Naming.h"
-#include "settings/SettingsFile.h"
 #include "platform/TextRules.h"
+#include "settings/SettingsFile.h"
 
 namespace tessavo {
 
@@ -176,14 +176,18 @@ void TSettingsForm::CreateControls() {
     connect(VideoWithPhotoCheckBox, &QCheckBox::toggled, this,
             [this] { VideoWithPhotoCheckBoxClick(); });
     connect(VideoPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.VideoPathEdit = bytes; });
+        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) {
+            values.VideoPathEdit = bytes;
+        });
     });
     connect(UndefFileBox, &QCheckBox::toggled, this, [this] { UndefFileBoxClick(); });
     connect(VideoHeaderDate, &QCheckBox::toggled, this, [this](bool checked) {
         Edit([checked](SettingsValues& values) { values.VideoHeaderDate = checked; });
     });
     connect(UndefFileEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.UndefFileEdit = bytes; });
+        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) {
+            values.UndefFileEdit = bytes;
+        });
     });
     connect(DeleteOriginalFile, &QCheckBox::toggled, this, [this](bool checked) {
         Edit([checked](SettingsValues& values) { values.DeleteOriginalFile = checked; });
@@ -193,7 +197,8 @@ void TSettingsForm::CreateControls() {
     });
     connect(MonthLangBox, &QComboBox::currentIndexChanged, this, [this] { MonthLangBoxChange(); });
     connect(LevelEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) { values.LevelEdit = bytes; });
+        Edit(
+            [bytes = platform::ToUtf8(text)](SettingsValues& values) { values.LevelEdit = bytes; });
     });
     connect(AddLevelButton, &QPushButton::clicked, this, [this] { AddLevelButtonClick(); });
     connect(UpdateLevelButton, &QPushButton::clicked, this, [this] { UpdateLevelButtonClick(); });
@@ -242,10 +247,12 @@ void TSettingsForm::ShowValues() {
 
 bool TSettingsForm::IsSettingsValid() const {
     const std::shared_ptr<const SettingsValues> values = m_values.Snapshot();
-    if (values->VideoWithPhotoCheckBox && platform::TrimSpaceAndControls(std::string_view(values->VideoPathEdit)).empty()) {
+    if (values->VideoWithPhotoCheckBox &&
+        platform::TrimSpaceAndControls(std::string_view(values->VideoPathEdit)).empty()) {
         return false;
     }
-    return values->UndefFileBox || !platform::TrimSpaceAndControls(std::string_view(values->UndefFileEdit)).empty();
+    return values->UndefFileBox ||
+           !platform::TrimSpaceAndControls(std::string_view(values->UndefFileEdit)).empty();
 }
 
 void TSettingsForm::UpdateExamplePath() {
@@ -314,8 +321,8 @@ void TSettingsForm::RenameExpressionChange() {
     Edit([bytes = platform::ToUtf8(RenameExpression->text())](SettingsValues& values) {
         values.RenameExpression = bytes;
     });
-    RenameSimpleResult->setText(platform::FromUtf8(BuildNewFileName(m_values, SampleFileName, SampleYear,
-                                                           SampleMonth, SampleDay)));
+    RenameSimpleResult->setText(platform::FromUtf8(
+        BuildNewFileName(m_values, SampleFileName, SampleYear, SampleMonth, SampleDay)));
 }
 
 void TSettingsForm::MonthLangBoxChange() {
@@ -325,8 +332,8 @@ void TSettingsForm::MonthLangBoxChange() {
 }
 
 void TSettingsForm::ShowMessage(const QString& text, bool warning) {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    QStringLiteral("Tessavo"), text, QMessageBox::Ok, this);
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, QStringLiteral("Tessavo"),
+                    text, QMessageBox::Ok, this);
     box.exec();
 }
 

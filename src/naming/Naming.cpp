@@ -6,8 +6,8 @@
 #include <charconv>
 
 #include "platform/FileSystem.h"
-#include "settings/Settings.h"
 #include "platform/TextRules.h"
+#include "settings/Settings.h"
 
 namespace tessavo {
 namespace {
@@ -92,7 +92,8 @@ void AppendCaseMapped(std::string& out, std::string_view name, CaseForm form) {
         // Most names are plain Latin: map them without a round trip through UTF-16.
         const std::size_t start = out.size();
         for (const char c : name) {
-            out.push_back(form == CaseForm::Upper ? platform::AsciiUpper(c) : platform::AsciiLower(c));
+            out.push_back(form == CaseForm::Upper ? platform::AsciiUpper(c)
+                                                  : platform::AsciiLower(c));
         }
         if (form == CaseForm::Capital && start < out.size()) {
             out[start] = platform::AsciiUpper(out[start]);

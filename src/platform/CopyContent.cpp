@@ -67,8 +67,8 @@ RangeCopy KernelCopy(int in, int out, std::uint64_t from, std::uint64_t to, std:
             return RangeCopy::Done;
         }
         const std::uint64_t chunk = to > 0 ? std::min(CopyChunk, to - at) : CopyChunk;
-        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset,
-                                            static_cast<std::size_t>(chunk), 0);
+        const ssize_t n =
+            ::copy_file_range(in, &inOffset, out, &outOffset, static_cast<std::size_t>(chunk), 0);
         if (n == 0) {
             return RangeCopy::Done;
         }
@@ -128,13 +128,13 @@ bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t to, bool& kern
                std::string* error) {
     if (kernel) {
         switch (KernelCopy(in, out, from, to, error)) {
-        case RangeCopy::Done:
-            return true;
-        case RangeCopy::Failed:
-            return false;
-        case RangeCopy::Unsupported:
-            kernel = false;
-            break;
+            case RangeCopy::Done:
+                return true;
+            case RangeCopy::Failed:
+                return false;
+            case RangeCopy::Unsupported:
+                kernel = false;
+                break;
         }
     }
     return BufferCopy(in, out, from, to, error);

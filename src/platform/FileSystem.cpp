@@ -174,8 +174,7 @@ bool FlushFileSystem(const std::string& path) {
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)),
-      m_status(std::exchange(other.m_status, {})) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_status(std::exchange(other.m_status, {})) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
@@ -245,7 +244,8 @@ std::int64_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::uint64_t
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -263,8 +263,8 @@ std::int64_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::uint64_t
 std::optional<FileTimes> GetFileTimes(const std::string& path) {
     struct statx stx {};
     const int rc = AtPath(path, [&](int dir, const char* name) {
-        return ::statx(dir, name, AT_STATX_SYNC_AS_STAT,
-                       STATX_BTIME | STATX_ATIME | STATX_MTIME, &stx);
+        return ::statx(dir, name, AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_ATIME | STATX_MTIME,
+                       &stx);
     });
     if (rc != 0) {
         return std::nullopt;

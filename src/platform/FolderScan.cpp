@@ -64,8 +64,8 @@ public:
                 continue;
             }
             Frame child{JoinPath(current.Path, name), name, {}, {}, {}, 0};
-            const int fd = ::openat(::dirfd(parent), name.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd =
+                ::openat(::dirfd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) {
                 Fail(child.Path, ErrorText(errno));
                 continue;

@@ -116,8 +116,8 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     std::string reason;
     if (!CopyContent(in.Descriptor(), out.Get(), sourceStat, &reason) ||
-        ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 ||
-        ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
+        ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 || ::futimens(out.Get(), times) != 0 ||
+        (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
         prepared.m_error = errno ? errno : EIO;
         if (reason.empty()) {
             reason = ErrorText(errno);
@@ -137,7 +137,9 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     return prepared;
 }
 
-PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept { *this = std::move(other); }
+PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept {
+    *this = std::move(other);
+}
 
 PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
     if (this != &other) {
@@ -153,7 +155,9 @@ PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
     return *this;
 }
 
-PreparedCopy::~PreparedCopy() { Drop(); }
+PreparedCopy::~PreparedCopy() {
+    Drop();
+}
 
 void PreparedCopy::Drop() {
     if (!m_temporary.empty() && m_folderFd >= 0) {
@@ -187,9 +191,9 @@ CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOp
     // for one call, the flush of its entry.
     auto folderFd = [&] {
         if (prepared.m_folderFd < 0) {
-            prepared.m_folderFd = OpenPath(prepared.m_folder.empty() ? std::string(".")
-                                                                      : prepared.m_folder,
-                                           O_RDONLY | O_DIRECTORY);
+            prepared.m_folderFd =
+                OpenPath(prepared.m_folder.empty() ? std::string(".") : prepared.m_folder,
+                         O_RDONLY | O_DIRECTORY);
         }
         return prepared.m_folderFd;
     };
@@ -208,10 +212,9 @@ CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOp
         }
         if (published == ENOENT && folderFd() >= 0) {
             // No /proc: the privileged form still works for root.
-            published =
-                ::linkat(prepared.m_file, "", folderFd(), name.c_str(), AT_EMPTY_PATH) == 0
-                    ? 0
-                    : errno;
+            published = ::linkat(prepared.m_file, "", folderFd(), name.c_str(), AT_EMPTY_PATH) == 0
+                            ? 0
+                            : errno;
         }
     } else {
         published = PublishNamed(prepared.m_folderFd, prepared.m_temporary, name);
@@ -261,9 +264,8 @@ bool IsTemporaryName(std::string_view name) {
         return false;
     }
     const std::string_view digits = name.substr(Prefix.size(), TemporaryDigits);
-    return std::all_of(digits.begin(), digits.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {

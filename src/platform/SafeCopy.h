@@ -81,8 +81,8 @@ private:
                                     std::string*);
     friend CopyStatus CopyNoReplace(const std::string&, const std::string&, const CopyOptions&,
                                     std::string*, FileIdentity*);
-    friend CopyStatus Publish(PreparedCopy&, const std::string&, const CopyOptions&,
-                              std::string*, FileIdentity*);
+    friend CopyStatus Publish(PreparedCopy&, const std::string&, const CopyOptions&, std::string*,
+                              FileIdentity*);
     /// PrepareCopy, with failures other than the source's own reported against `label`.
     static PreparedCopy Make(const std::string& source, const std::string& folder,
                              const std::string& label, const CopyOptions& options,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/WholeFile.h"
 #include "platform/TextRules.h"
+#include "platform/WholeFile.h"
 
 namespace tessavo {
 namespace {
@@ -108,7 +108,8 @@ std::optional<std::size_t> IniFile::FindKey(std::size_t header, std::string_view
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const LineMeaning meaning = Interpret(m_lines[i].Content, false);
-        if (meaning.What == LineMeaning::Kind::Key && platform::EqualIgnoringAsciiCase(meaning.Name, key)) {
+        if (meaning.What == LineMeaning::Kind::Key &&
+            platform::EqualIgnoringAsciiCase(meaning.Name, key)) {
             return i;
         }
     }

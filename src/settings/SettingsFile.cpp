@@ -98,7 +98,8 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
-    values.Levels = ParseQuotedList(platform::TrimSpaceControlsAndDelete(TextValue(ini, "Levels", {})));
+    values.Levels =
+        ParseQuotedList(platform::TrimSpaceControlsAndDelete(TextValue(ini, "Levels", {})));
     // The result folder is a path: its bytes are kept whatever they are.
     return ini.Value(Section, "PATH");
 }

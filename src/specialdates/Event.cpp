@@ -100,8 +100,8 @@ bool ParseEventLine(std::string_view line, Event& event) {
     if (!day || !month || !year || !periodic) {
         return false;
     }
-    event = Event(std::string(platform::TrimSpaceAndControls(line.substr(0, EventNameBytes))), *day, *month, *year,
-                  *periodic != 0);
+    event = Event(std::string(platform::TrimSpaceAndControls(line.substr(0, EventNameBytes))), *day,
+                  *month, *year, *periodic != 0);
     return true;
 }
 

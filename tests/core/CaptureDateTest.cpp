@@ -32,7 +32,10 @@ TEST(PickEarliestMatch, TakesTheSmallestDateTextAnywhereInTheBytes) {
         {"after zero bytes", "\0\0\0\0002010:03:17 10:00:00"s, "2010:03:17 10:00:00"},
         {"too short", "2012:05:04 21:49:1", ""},
         {"wrong separators", "2012-05-04 21:49:19 2012:05:04T21:49:19", ""},
-        {"non-ASCII digits are no digits", "\xd9\xa2" "012:05:04 21:49:19", ""},
+        {"non-ASCII digits are no digits",
+         "\xd9\xa2"
+         "012:05:04 21:49:19",
+         ""},
         {"longer digit runs still match inside", "12012:05:04 21:49:199", "2012:05:04 21:49:19"},
     };
     for (const Case& c : cases) {
@@ -66,10 +69,11 @@ TEST(PickEarliestMatch, FindsWhatPlainIterationOfThePatternFinds) {
         }
         for (int planted = random() % 3; planted > 0 && bytes.size() >= 19; --planted) {
             char date[20];
-            std::snprintf(date, sizeof date, "%04u:%02u:%02u %02u:%02u:%02u",
-                          static_cast<unsigned>(random() % 10000), static_cast<unsigned>(random() % 100),
-                          static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100),
-                          static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100));
+            std::snprintf(
+                date, sizeof date, "%04u:%02u:%02u %02u:%02u:%02u",
+                static_cast<unsigned>(random() % 10000), static_cast<unsigned>(random() % 100),
+                static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100),
+                static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100));
             bytes.replace(random() % (bytes.size() - 18), 19, date);
         }
         SCOPED_TRACE(testing::PrintToString(bytes));

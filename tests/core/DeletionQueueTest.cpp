@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "TestTree.h"
 #include "engine/DeletionQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeCopy.h"
-#include "TestTree.h"
 
 namespace tessavo {
 namespace {

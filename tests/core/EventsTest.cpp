@@ -57,6 +57,7 @@ struct ParseCase {
 };
 
 TEST(EventLineTest, ParseFollowsTheColumns) {
+    // clang-format off
     const ParseCase cases[] = {
         {"example", BirthdayLine, true, {"Birthday", 5, 3, 1980, true}},
         {"periodic digit 7", Line("Birthday", " 5", " 3", "1980", "7"), true,
@@ -85,6 +86,7 @@ TEST(EventLineTest, ParseFollowsTheColumns) {
         {"digits split by a blank", Line("Birthday", " 5", " 3", "19 8", "1"), false},
         {"byte-order mark", "\xEF\xBB\xBF" + BirthdayLine, false},
     };
+    // clang-format on
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.What);
         Event event("untouched", 1, 2, 3, false);
@@ -104,6 +106,7 @@ TEST(EventLineTest, NamesKeepTheirColumn) {
     const std::string a200(200, 'a');
     const std::string ya100 = Repeat("я", 100);
     const std::string grin = "\xF0\x9F\x98\x80";  // four bytes
+    // clang-format off
     const NameCase cases[] = {
         {"blanks around", "  Anna ", "  Anna ", "Anna"},
         {"blanks inside", "Новый год", "Новый год", "Новый год"},
@@ -121,6 +124,7 @@ TEST(EventLineTest, NamesKeepTheirColumn) {
          std::string(199, 'b')},
         {"line feed inside", "a\nb", "a b", "a b"},
     };
+    // clang-format on
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string line = FormatEventLine(Event(c.Name, 5, 3, 1980, true));
@@ -140,6 +144,7 @@ struct NumberCase {
 };
 
 TEST(EventLineTest, NumbersNeverShiftTheColumns) {
+    // clang-format off
     const NumberCase cases[] = {
         {{"x", 1, 1, 0, false}, true, ": 1: 1:   0:0", {"x", 1, 1, 0, false}},
         {{"x", 99, 99, 9999, true}, true, ":99:99:9999:1", {"x", 99, 99, 9999, true}},
@@ -151,6 +156,7 @@ TEST(EventLineTest, NumbersNeverShiftTheColumns) {
         {{std::string(201, 'n'), 1, 1, 2000, false}, false, ": 1: 1:2000:0",
          {std::string(200, 'n'), 1, 1, 2000, false}},
     };
+    // clang-format on
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Record));
         EXPECT_EQ(EventFitsColumns(c.Record), c.Fits);
@@ -171,6 +177,7 @@ struct FindCase {
 };
 
 TEST(FindSpecialDateTest, PeriodicFromItsYearOnOneOffOnItsDayFirstInListWins) {
+    // clang-format off
     const std::vector<Event> events = {
         {"Birthday", 5, 3, 1980, true},
         {"Anna", 15, 3, 1990, true},
@@ -178,6 +185,8 @@ TEST(FindSpecialDateTest, PeriodicFromItsYearOnOneOffOnItsDayFirstInListWins) {
         {"Eve", 31, 12, 2011, false},
         {"New Year", 1, 1, 2012, true},
     };
+    // clang-format on
+    // clang-format off
     const FindCase cases[] = {
         {5, 3, 1980, "Birthday"}, {5, 3, 2011, "Birthday"}, {5, 3, 1979, std::nullopt},
         {6, 3, 2011, std::nullopt}, {5, 4, 2011, std::nullopt},
@@ -186,6 +195,7 @@ TEST(FindSpecialDateTest, PeriodicFromItsYearOnOneOffOnItsDayFirstInListWins) {
         {31, 12, 2011, "Eve"},    {31, 12, 2012, std::nullopt}, {31, 12, 2010, std::nullopt},
         {1, 1, 2011, std::nullopt}, {1, 1, 2012, "New Year"}, {1, 1, 2013, "New Year"},
     };
+    // clang-format on
     for (const FindCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + "." +
                      std::to_string(c.Year));
@@ -212,16 +222,17 @@ protected:
 };
 
 TEST_F(EventsFileTest, SaveAndLoadRoundTripByteForByte) {
+    // clang-format off
     const std::vector<Event> events = {
         {"Birthday", 5, 3, 1980, true},
         {"Новый год", 1, 1, 2012, true},
         {"Boris", 15, 3, 2000, false},
     };
+    // clang-format on
     const std::string path = Path("events.list");
     std::string error;
     ASSERT_TRUE(SaveEvents(path, events, &error)) << error;
-    const std::string expected = BirthdayLine + "\r\n" +
-                                 FormatEventLine(events[1]) + "\r\n" +
+    const std::string expected = BirthdayLine + "\r\n" + FormatEventLine(events[1]) + "\r\n" +
                                  FormatEventLine(events[2]) + "\r\n";
     EXPECT_EQ(Read(path), expected);
     EXPECT_EQ(LoadEvents(path, &error), events);
@@ -244,13 +255,13 @@ TEST_F(EventsFileTest, SaveAndLoadRoundTripByteForByte) {
 TEST_F(EventsFileTest, LoadSkipsBadLinesAndAcceptsBothLineEnds) {
     const std::string second = Line("Anna", "15", " 3", "1990", "1");
     const std::string third = Line("Boris", "15", " 3", "2000", "0");
-    const std::string path = Write("events.list",
-                                   "\xEF\xBB\xBF" + BirthdayLine + "\r\n" +  // shifted: skipped
-                                       "\r\n" +                               // empty
-                                       "Birthday:5:3:1980:1\n" +              // short
-                                       second + "\n" +                        // LF only
-                                       Line("x", " 5", " 3", "1980", " ") + "\r\n" +
-                                       third);                                // no line end
+    const std::string path =
+        Write("events.list",
+              "\xEF\xBB\xBF" + BirthdayLine + "\r\n" +                   // shifted: skipped
+                  "\r\n" +                                               // empty
+                  "Birthday:5:3:1980:1\n" +                              // short
+                  second + "\n" +                                        // LF only
+                  Line("x", " 5", " 3", "1980", " ") + "\r\n" + third);  // no line end
     std::string error;
     const std::vector<Event> expected = {{"Anna", 15, 3, 1990, true},
                                          {"Boris", 15, 3, 2000, false}};
@@ -324,8 +335,8 @@ TEST(EventListTest, ReadersKeepTheirSnapshotWhileTheListIsEdited) {
     std::thread editor([&] {
         for (int i = 0; i < 2000; ++i) {
             list.Update([&](std::vector<Event>& events) {
-                events[0] = i % 2 ? Event("Anna", 5, 3, 1980, true)
-                                  : Event("Boris", 6, 4, 1980, true);
+                events[0] =
+                    i % 2 ? Event("Anna", 5, 3, 1980, true) : Event("Boris", 6, 4, 1980, true);
             });
         }
         done = true;

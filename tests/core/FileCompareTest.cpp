@@ -116,8 +116,8 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     // helper, and with helpers that rank groups while the comparisons run.
     for (const unsigned helpers : {0u, 2u}) {
         for (const bool inMemory : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (inMemory ? "in memory" : "read from disk")
-                                            << ", helpers " << helpers);
+            SCOPED_TRACE(testing::Message()
+                         << (inMemory ? "in memory" : "read from disk") << ", helpers " << helpers);
             if (!inMemory) {
                 for (const ExifData& record : records) {
                     DropFromMemory(record.FileName);

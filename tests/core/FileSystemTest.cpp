@@ -31,8 +31,8 @@ TEST_F(FileSystemTest, ScanListsFilesBeforeSubfoldersDepthFirstInNameOrder) {
     std::vector<std::string> found;
     ScanFolder(m_root, found);
     const std::vector<std::string> expected = {
-        Path(".hidden.jpg"), Path("a.mov"),         Path("b.jpg"),
-        Path("2009/e.jpg"),  Path("2010/c.jpg"),    Path("2010/deep/d.jpg"),
+        Path(".hidden.jpg"), Path("a.mov"),      Path("b.jpg"),
+        Path("2009/e.jpg"),  Path("2010/c.jpg"), Path("2010/deep/d.jpg"),
     };
     EXPECT_EQ(found, expected);
 
@@ -47,7 +47,7 @@ TEST_F(FileSystemTest, ScanListsFilesBeforeSubfoldersDepthFirstInNameOrder) {
 
 TEST_F(FileSystemTest, ScanFollowsFolderLinksWithoutLoopingAndListsOtherEntriesAsFiles) {
     Write("photos/a.jpg", "a");
-    ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);            // loops back
+    ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);  // loops back
     ASSERT_EQ(::symlink("missing.jpg", Path("photos/dangling.jpg").c_str()), 0);
     ASSERT_EQ(::mkfifo(Path("photos/pipe.jpg").c_str(), 0644), 0);
 
@@ -90,8 +90,8 @@ TEST_F(FileSystemTest, ADeepTreeIsScannedWhateverTheDescriptorLimit) {
 
 TEST_F(FileSystemTest, EveryFolderThatCannotBeListedIsTold) {
     Write("photos/a.jpg", "a");
-    Write("photos/locked/hidden.jpg", "h");         // cannot be listed
-    Write("photos/sealed/seen.jpg", "s");           // can be listed but not entered
+    Write("photos/locked/hidden.jpg", "h");  // cannot be listed
+    Write("photos/sealed/seen.jpg", "s");    // can be listed but not entered
     Write("photos/sealed/inner/unseen.jpg", "u");
     ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);  // a loop is no failure
     ASSERT_EQ(::chmod(Path("photos/locked").c_str(), 0300), 0);

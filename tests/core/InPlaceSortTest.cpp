@@ -74,8 +74,7 @@ TEST_F(InPlaceSortTest, CompanionsThatAreEachOthersCopyAreNeverBothDeleted) {
         std::vector<std::string> thumbnails;
         for (int i = 0; i < Pairs; ++i) {
             const std::string name = "M" + std::to_string(i);
-            const std::string thumbnail =
-                test::HeadWithDate(60, 10, "2011:01:01 10:00:00") + name;
+            const std::string thumbnail = test::HeadWithDate(60, 10, "2011:01:01 10:00:00") + name;
             thumbnails.push_back(thumbnail);
             // Sizes put the photos of this pair between its video and its photo.
             const std::size_t base = 1000 * static_cast<std::size_t>(i + 1);

@@ -138,8 +138,7 @@ TEST_F(JobLockTest, TemporariesOfAKilledCopyGoAtOnceWhenNoOtherJobCanWriteThere)
     platform::ScanFolder(m_host.Result, found);
     ASSERT_EQ(found.size(), 1u);
     const std::string folder(platform::FolderPart(found[0]));
-    const std::string temporary =
-        folder + platform::TemporaryPrefix + "0123456789abcdef.tmp";
+    const std::string temporary = folder + platform::TemporaryPrefix + "0123456789abcdef.tmp";
 
     // Another job holds a folder above the result: its copy may be running. Kept.
     ResultFolderLock above;

@@ -26,7 +26,7 @@ TEST(MediaKinds, KindIsDecidedByTheLastExtensionOfTheFileName) {
         {"archive.tar.gz", MediaKind::Other},
         {"clip.avi.jpg", MediaKind::Photo},
         {"photo.jpg.bak", MediaKind::Other},
-        {"my.photos/scan", MediaKind::Other},   // a dot in a folder name does not count
+        {"my.photos/scan", MediaKind::Other},  // a dot in a folder name does not count
         {"holiday.jpg/scan", MediaKind::Other},
         {".jpg", MediaKind::Photo},
         {"photo.", MediaKind::Other},

@@ -29,6 +29,7 @@ struct ExpandCase {
 TEST(ExpandExpressionTest, PlaceholdersLiteralTextAndPrecedence) {
     const std::string longText(300, 'L');
     const std::string longName(500, 'N');
+    // clang-format off
     const ExpandCase cases[] = {
         {"$YYYY", 2010, 3, 17, "", "2010"},
         {"$YY", 2010, 3, 17, "", "10"},
@@ -62,6 +63,7 @@ TEST(ExpandExpressionTest, PlaceholdersLiteralTextAndPrecedence) {
         {longText + "$YYYY" + longText, 2010, 3, 17, "", longText + "2010" + longText},
         {"[$NAME]", 2010, 3, 17, longName, "[" + longName + "]"},
     };
+    // clang-format on
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(c.Expression.substr(0, 40));
         EXPECT_EQ(ExpandExpression(c.Expression, c.Year, c.Month, c.Day, c.Name, EnglishNames),
@@ -72,7 +74,7 @@ TEST(ExpandExpressionTest, PlaceholdersLiteralTextAndPrecedence) {
 TEST(ExpandExpressionTest, SplitGivesPlaceholdersAndLiteralRunsInOrder) {
     using P = Placeholder;
     const std::vector<ExpressionToken> expected = {
-        {P::Literal, "IMG "}, {P::YYYY, "$YYYY"}, {P::Literal, "Y-"}, {P::M, "$M"},
+        {P::Literal, "IMG "}, {P::YYYY, "$YYYY"},   {P::Literal, "Y-"}, {P::M, "$M"},
         {P::Literal, "o "},   {P::MONTH, "$MONTH"}, {P::NAME, "$NAME"}, {P::Literal, "$x"},
     };
     EXPECT_EQ(SplitExpression("IMG $YYYYY-$Mo $MONTH$NAME$x"), expected);
@@ -95,6 +97,7 @@ struct MonthCase {
 };
 
 TEST(MonthNamesTest, EveryTableInTheThreeCaseForms) {
+    // clang-format off
     const MonthCase cases[] = {
         {0, 1, "январь Январь ЯНВАРЬ"},
         {0, 3, "март Март МАРТ"},
@@ -110,13 +113,14 @@ TEST(MonthNamesTest, EveryTableInTheThreeCaseForms) {
         {4, 5, "mai Mai MAI"},
         {4, 12, "dezember Dezember DEZEMBER"},
     };
+    // clang-format on
     for (const MonthCase& c : cases) {
         SCOPED_TRACE(c.Expected);
         SettingsValues values;
         values.MonthLangBox = c.Language;
-        EXPECT_EQ(ExpandExpression("$month $Month $MONTH", 2010, c.Month, 17, "",
-                                   MonthNames(values)),
-                  c.Expected);
+        EXPECT_EQ(
+            ExpandExpression("$month $Month $MONTH", 2010, c.Month, 17, "", MonthNames(values)),
+            c.Expected);
     }
 }
 
@@ -147,6 +151,7 @@ TEST(MonthNamesTest, LanguageIndexIsTheLastEqualItemElseRussian) {
     const std::vector<std::string> items(MonthLanguageItems.begin(), MonthLanguageItems.end());
     const std::vector<std::string> translated = {"Russian", "English", "French", "Spanish",
                                                  "German"};
+    // clang-format off
     const LanguageCase cases[] = {
         {"Русский", items, 0},
         {"Английский", items, 1},
@@ -159,6 +164,7 @@ TEST(MonthNamesTest, LanguageIndexIsTheLastEqualItemElseRussian) {
         {"B", {"B", "A", "B"}, 2},
         {"A", {}, 0},
     };
+    // clang-format on
     for (const LanguageCase& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(MonthLanguageIndex(c.Text, c.Items), c.Expected);
@@ -183,6 +189,7 @@ struct LevelCase {
 };
 
 TEST(BuildLevelPathTest, LevelsBecomeFolders) {
+    // clang-format off
     const LevelCase cases[] = {
         {{}, English, "/"},
         {{"$YYYY", "$MM-$Month"}, English, "/2010/03-March/"},
@@ -195,6 +202,7 @@ TEST(BuildLevelPathTest, LevelsBecomeFolders) {
         {{"$YYYY\\$MM", "a\\\\b"}, English, "/2010/03/a//b/"},
         {{"Фото $YYYY", " spaces ", "a:b*c?"}, English, "/Фото 2010/ spaces /a:b*c?/"},
     };
+    // clang-format on
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.Expected);
         SettingsValues values;
@@ -211,6 +219,7 @@ struct FileNameCase {
 };
 
 TEST(BuildNewFileNameTest, TheBaseNameIsReplacedAndTheRestStays) {
+    // clang-format off
     const FileNameCase cases[] = {
         {"DSC52993.jpg", "$YYYY-$MM-$DD_$NAME", "2010-03-17_DSC52993.jpg"},
         {"DSC52993.jpg", "$NAME", "DSC52993.jpg"},
@@ -227,6 +236,7 @@ TEST(BuildNewFileNameTest, TheBaseNameIsReplacedAndTheRestStays) {
         {"$YYYY.jpg", "$NAME", "$YYYY.jpg"},
         {"photo.JPG", "$Month", "March.JPG"},
     };
+    // clang-format on
     for (const FileNameCase& c : cases) {
         SCOPED_TRACE(c.Path + " " + c.Expression);
         SettingsValues values;

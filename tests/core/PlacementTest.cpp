@@ -25,6 +25,7 @@ TEST(NextFreeName, NumbersTheLastComponentOnly) {
         const char* path;
         const char* next;
     };
+    // clang-format off
     const Case cases[] = {
         {"/r/IMG.JPG", "/r/IMG_1.JPG"},
         {"/r/IMG_1.JPG", "/r/IMG_2.JPG"},
@@ -41,6 +42,7 @@ TEST(NextFreeName, NumbersTheLastComponentOnly) {
         {"/my_dir.v2/IMG.JPG", "/my_dir.v2/IMG_1.JPG"},
         {"/r/.jpg", "/r/_1.jpg"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(NextFreeName(c.path), c.next);
@@ -50,6 +52,7 @@ TEST(NextFreeName, NumbersTheLastComponentOnly) {
 }
 
 TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
+    // clang-format off
     const std::vector<Event> dates = {
         Event("Anna", 15, 3, 1980, true),
         Event("Boris", 15, 3, 2012, false),
@@ -57,6 +60,7 @@ TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
         Event("../../escape", 2, 2, 2000, true),
         Event("bad\xff", 3, 3, 2000, true),
     };
+    // clang-format on
     struct Case {
         const char* name;
         const char* file;
@@ -67,6 +71,7 @@ TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
         const char* expected;
         int year, month, day;
     };
+    // clang-format off
     const Case cases[] = {
         {"dated photo", "/in/IMG_0001.JPG", false, "2012:05:04 21:49:19", {"$YYYY", "$MM"}, true,
          "2012/05/IMG_0001.JPG", 2012, 5, 4},
@@ -99,6 +104,7 @@ TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
         {"month 13", "/in/IMG.JPG", false, "2010:13:17 00:00:00", {"$MM"}, true, "13/IMG.JPG",
          2010, 13, 17},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsValues options;
@@ -180,12 +186,13 @@ TEST_F(PlacementTest, RenamedFilesOfOneDayAreNumberedInTurn) {
         EXPECT_EQ(Place(photo).Destination, Path(std::string("result/2012/05/") + expected[i]));
     }
     // Undated files keep their names.
-    EXPECT_EQ(Place(Record("in/scan.jpg", "no date")).Destination, Path("result/unsorted/scan.jpg"));
+    EXPECT_EQ(Place(Record("in/scan.jpg", "no date")).Destination,
+              Path("result/unsorted/scan.jpg"));
 }
 
 TEST_F(PlacementTest, IdenticalFileInPlaceIsADuplicateDifferentOneIsKept) {
     const std::string date = HeadWithDate(64, 0, "2012:05:04 21:49:19");
-    Write("result/2012/05/IMG.JPG", date);         // identical
+    Write("result/2012/05/IMG.JPG", date);          // identical
     Write("result/2012/05/DSC_0042.JPG", "other");  // different
     const ExifData same = Record("in/IMG.JPG", date);
     const ExifData differs = Record("in/DSC_0042.JPG", date + "!");
@@ -231,7 +238,8 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
     // One placement throughout: it knows the folders it created itself.
     Placement placement(m_settings, nullptr, false);
     for (const char* date : {"2012:05:01 10:00:00", "2012:06:01 10:00:00", "2012:08:01 10:00:00"}) {
-        const ExifData first = Record(std::string("in/first/") + date + ".JPG", HeadWithDate(40, 0, date));
+        const ExifData first =
+            Record(std::string("in/first/") + date + ".JPG", HeadWithDate(40, 0, date));
         ASSERT_EQ(placement.PlaceAndCopy(first, Path("result")).Kind, PlacementKind::Copied);
     }
 
@@ -244,6 +252,7 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
         PlacementKind kind;
         const char* destination;
     };
+    // clang-format off
     const Case cases[] = {
         {"a different file in a folder the job made", "2012:05:04 10:00:00", false,
          PlacementKind::Copied, "result/2012/05/IMG_1.JPG"},
@@ -252,6 +261,7 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
         {"a different file in a folder made by the other program", "2012:07:04 10:00:00", false,
          PlacementKind::Copied, "result/2012/07/IMG_1.JPG"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = HeadWithDate(64, 0, c.date);
@@ -276,7 +286,8 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
     };
     for (const auto& [source, tail, destination] : sequence) {
         SCOPED_TRACE(source);
-        const PlacementResult placed = placement.PlaceAndCopy(Record(source, date + tail), Path("result"));
+        const PlacementResult placed =
+            placement.PlaceAndCopy(Record(source, date + tail), Path("result"));
         EXPECT_EQ(placed.Destination, Path(destination));
         EXPECT_EQ(Read(placed.Destination), date + tail);
     }
@@ -298,10 +309,12 @@ TEST_F(PlacementTest, CopiesMadeAheadLandWhereTheyWouldWithoutThem) {
         // The levels changed after the records were announced, before they are placed.
         bool changed;
     };
+    // clang-format off
     const Case cases[] = {
         {"options kept", "2012", false},
         {"levels changed meanwhile", "2013", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Configure([&](SettingsValues& v) {
@@ -460,9 +473,9 @@ TEST_F(PlacementTest, AFullDiskKeepsEverySource) {
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     std::vector<ExifData> photos;
     for (int i = 0; i < 6; ++i) {
-        photos.push_back(Record("in/IMG_" + std::to_string(i) + ".JPG",
-                                HeadWithDate(100 * 1024, 0, "2012:05:04 21:49:19") +
-                                    std::to_string(i)));
+        photos.push_back(
+            Record("in/IMG_" + std::to_string(i) + ".JPG",
+                   HeadWithDate(100 * 1024, 0, "2012:05:04 21:49:19") + std::to_string(i)));
     }
     int failed = 0;
     for (const ExifData& photo : photos) {

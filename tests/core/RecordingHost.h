@@ -59,9 +59,7 @@ public:
         Sources.clear();
         Cleared = true;
     }
-    void OpenResultDirectory(const std::string& directory) override {
-        Opened.push_back(directory);
-    }
+    void OpenResultDirectory(const std::string& directory) override { Opened.push_back(directory); }
     std::vector<platform::ScanFailure> SourceFailures() override { return ScanFailures; }
     void ReportFailure(FailureKind kind, const std::string& path,
                        const std::string& reason) override {

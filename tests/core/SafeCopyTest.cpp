@@ -49,8 +49,9 @@ TEST_F(SafeCopyTest, CopyKeepsContentModificationTimeAndPermissions) {
 
     platform::FileIdentity copied;
     std::string error;
-    ASSERT_EQ(CopyNoReplace(source, Path("dst/IMG_0001.JPG"), {.FlushToDisk = true}, &error, &copied),
-              CopyStatus::Copied)
+    ASSERT_EQ(
+        CopyNoReplace(source, Path("dst/IMG_0001.JPG"), {.FlushToDisk = true}, &error, &copied),
+        CopyStatus::Copied)
         << error;
     EXPECT_EQ(Read(Path("dst/IMG_0001.JPG")), content);
     struct stat st {};
@@ -72,7 +73,8 @@ TEST_F(SafeCopyTest, CopiesEveryByteWhateverTheSizeOrTheFolderDepth) {
     auto content = [](const std::string& path) {
         const platform::ReadOnlyFile file(path);
         std::string bytes(file.Size().value_or(0), '\0');
-        EXPECT_EQ(file.ReadAt(bytes.data(), bytes.size(), 0), static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(file.ReadAt(bytes.data(), bytes.size(), 0),
+                  static_cast<std::int64_t>(bytes.size()));
         return bytes;
     };
 
@@ -84,7 +86,8 @@ TEST_F(SafeCopyTest, CopiesEveryByteWhateverTheSizeOrTheFolderDepth) {
         {"empty", Write("empty.jpg", ""), Path("dst/empty.jpg")},
         {"larger than one kernel copy", WriteSparse("big.mov", 64 * 1024 * 1024 + 17, 'z'),
          Path("dst/big.mov")},
-        {"in a folder deeper than the path limit", Write("photo.jpg", "photo"), deep + "/photo.jpg"},
+        {"in a folder deeper than the path limit", Write("photo.jpg", "photo"),
+         deep + "/photo.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

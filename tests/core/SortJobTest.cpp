@@ -195,14 +195,14 @@ TEST_F(SortJobTest, StopIsHonouredAtEachOfItsThreePoints) {
     };
     const Case cases[] = {
         {"before the second item",
-         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 1; }, 1,
-         false, 0},
+         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 1; }, 1, false,
+         0},
         {"after the duplicate search",
-         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 3; }, 3,
-         false, 0},
+         [](const ProgressCall& c) { return c.Label == "обработано" && c.Position == 3; }, 3, false,
+         0},
         {"before the second copy",
-         [](const ProgressCall& c) { return c.Label == "скопировано" && c.Position == 1; }, 3,
-         true, 1},
+         [](const ProgressCall& c) { return c.Label == "скопировано" && c.Position == 1; }, 3, true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,8 +76,8 @@ std::string TestTree::Read(const std::string& path) {
 namespace {
 
 // The powers that let root pass over permission bits.
-constexpr unsigned FilePowers = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
-                                (1u << CAP_FOWNER);
+constexpr unsigned FilePowers =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
 
 bool SetEffectivePowers(bool on) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -85,8 +85,8 @@ bool SetEffectivePowers(bool on) {
     if (::syscall(SYS_capget, &header, data) != 0) {
         return false;
     }
-    data[0].effective = on ? data[0].effective | (data[0].permitted & FilePowers)
-                           : data[0].effective & ~FilePowers;
+    data[0].effective =
+        on ? data[0].effective | (data[0].permitted & FilePowers) : data[0].effective & ~FilePowers;
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 

@@ -52,8 +52,8 @@ private:
     QTimer m_timer;
 };
 
-void FillEvent(TEventAddForm& dialog, const QString& name, const QString& day,
-               const QString& month, const QString& year, bool periodic) {
+void FillEvent(TEventAddForm& dialog, const QString& name, const QString& day, const QString& month,
+               const QString& year, bool periodic) {
     Control<QLineEdit>(dialog, "EventName")->setText(name);
     Control<QComboBox>(dialog, "EventDay")->setEditText(day);
     Control<QComboBox>(dialog, "EventMonth")->setEditText(month);
@@ -146,11 +146,12 @@ void EventDialogTest::AddChangeAndRemove() {
 
     form.close();
     const std::vector<Event> saved = LoadEvents(tree.Path("events.list"));
-    QCOMPARE(saved, (std::vector<Event>{Event("Anna", 5, 3, 1980, false),
-                                        Event("C", 5, 3, 1980, false)}));
+    QCOMPARE(saved,
+             (std::vector<Event>{Event("Anna", 5, 3, 1980, false), Event("C", 5, 3, 1980, false)}));
 }
 
 void EventDialogTest::BlankFieldsAreRefused_data() {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("year");
@@ -159,6 +160,7 @@ void EventDialogTest::BlankFieldsAreRefused_data() {
     QTest::addRow("blank name") << "  \t" << "1" << "2010";
     QTest::addRow("empty day") << "Trip" << "" << "2010";
     QTest::addRow("empty year") << "Trip" << "1" << "";
+    // clang-format on
 }
 
 void EventDialogTest::BlankFieldsAreRefused() {

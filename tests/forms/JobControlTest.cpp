@@ -52,6 +52,7 @@ void Click(TMainForm& form, const char* button) {
 }  // namespace
 
 void JobControlTest::FormatFileSize_data() {
+    // clang-format off
     QTest::addColumn<qulonglong>("bytes");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
@@ -65,6 +66,7 @@ void JobControlTest::FormatFileSize_data() {
     QTest::addRow("3 GB") << 3ull * 1024 * 1024 * 1024 << "C" << "3 Gb";
     QTest::addRow("5 TB") << 5ull * 1024 * 1024 * 1024 * 1024 << "C" << "5 Tb";
     QTest::addRow("beyond the last unit") << (3ull << 50) << "C" << "3072 Tb";
+    // clang-format on
 }
 
 void JobControlTest::FormatFileSize() {
@@ -87,8 +89,7 @@ void JobControlTest::ProgressShowsTheLatestReportOfEachPhase() {
     QCOMPARE(progress->maximum(), 10);
     QCOMPARE(progress->value(), 5);
     QCOMPARE(PanelText(form, "StatusBar", 1), QStringLiteral("обработано 5 файлов."));
-    QCOMPARE(PanelText(form, "InfoBar", 0),
-             QStringLiteral("Текущий файл: /photos/IMG_0001.JPG "));
+    QCOMPARE(PanelText(form, "InfoBar", 0), QStringLiteral("Текущий файл: /photos/IMG_0001.JPG "));
 
     // Duplicate search: the collection text stays, the indicator follows the position.
     form.ShowProgress(100, 7, {}, 0, {});
@@ -222,9 +223,9 @@ void JobControlTest::StartChecks() {
     form.SetResultDirectory("   ");
     Click(form, "Process");
     QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 2, PatienceMs);
-    QCOMPARE(answerer.Messages[1],
-             QStringLiteral(
-                 "Выберите директорию, в которой будет расположена структура фотографий."));
+    QCOMPARE(
+        answerer.Messages[1],
+        QStringLiteral("Выберите директорию, в которой будет расположена структура фотографий."));
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
     QCOMPARE(Entries(form).size(), 1u);
 
@@ -236,8 +237,8 @@ void JobControlTest::StartChecks() {
     form.SetResultDirectory(busy);
     Click(form, "Process");
     QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 3, PatienceMs);
-    QCOMPARE(answerer.Messages[2], QString::fromStdString(
-                                       "Папка результата занята другой сортировкой: " + busy));
+    QCOMPARE(answerer.Messages[2],
+             QString::fromStdString("Папка результата занята другой сортировкой: " + busy));
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
     QCOMPARE(Entries(form).size(), 1u);
 

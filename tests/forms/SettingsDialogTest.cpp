@@ -181,6 +181,7 @@ void SettingsDialogTest::AddReplaceAndDeleteLevels() {
 }
 
 void SettingsDialogTest::BlankOrUnselectedLevelChangesNothing_data() {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("selected");
@@ -190,6 +191,7 @@ void SettingsDialogTest::BlankOrUnselectedLevelChangesNothing_data() {
     QTest::addRow("+ empty") << "" << "AddLevelButton" << false;
     QTest::addRow("@ with spaces") << "   " << "UpdateLevelButton" << true;
     QTest::addRow("@ with nothing selected") << "$DD" << "UpdateLevelButton" << false;
+    // clang-format on
 }
 
 void SettingsDialogTest::BlankOrUnselectedLevelChangesNothing() {
@@ -213,6 +215,7 @@ void SettingsDialogTest::BlankOrUnselectedLevelChangesNothing() {
 }
 
 void SettingsDialogTest::RenameExample_data() {
+    // clang-format off
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("example");
 
@@ -220,6 +223,7 @@ void SettingsDialogTest::RenameExample_data() {
     QTest::addRow("date only") << "$DD.$MM.$YY" << "17.03.10.jpg";
     QTest::addRow("month name") << "$MONTH $NAME" << "МАРТ DSC52993.jpg";
     QTest::addRow("empty") << "" << ".jpg";
+    // clang-format on
 }
 
 void SettingsDialogTest::RenameExample() {
@@ -255,6 +259,7 @@ void SettingsDialogTest::MonthLanguageShowsAtOnce() {
 }
 
 void SettingsDialogTest::InvalidFolderNamesBlockSaveAndClose_data() {
+    // clang-format off
     QTest::addColumn<bool>("video");
     QTest::addColumn<QString>("videoName");
     QTest::addColumn<bool>("smart");
@@ -268,6 +273,7 @@ void SettingsDialogTest::InvalidFolderNamesBlockSaveAndClose_data() {
     QTest::addRow("undated folder blank") << true << "video" << false << "  " << false;
     QTest::addRow("undated folder given") << true << "video" << false << " x " << true;
     QTest::addRow("smart sorting needs none") << true << "video" << true << "" << true;
+    // clang-format on
 }
 
 void SettingsDialogTest::InvalidFolderNamesBlockSaveAndClose() {
@@ -318,8 +324,8 @@ void SettingsDialogTest::SaveKeepsTheOtherKeys() {
     QVERIFY(!dialog.isVisible());
 
     const std::string content = FileContent(settings);
-    for (const char* kept : {"; written by hand", "PATH=/photos/\xff", "Unknown=kept", "[Window]",
-                             "Left=10"}) {
+    for (const char* kept :
+         {"; written by hand", "PATH=/photos/\xff", "Unknown=kept", "[Window]", "Left=10"}) {
         QVERIFY2(content.find(kept) != std::string::npos, kept);
     }
     SettingsValues saved;

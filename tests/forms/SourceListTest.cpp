@@ -97,6 +97,7 @@ void SourceListTest::PlaceholderLinesUntilTheFirstFiles() {
 }
 
 void SourceListTest::DropUnderEachFilter_data() {
+    // clang-format off
     QTest::addColumn<int>("filter");
     QTest::addColumn<QStringList>("expected");  // relative paths, in list order
 
@@ -116,6 +117,7 @@ void SourceListTest::DropUnderEachFilter_data() {
                                            "Camera/b.jpg", "Camera/2010/c.JPG",
                                            "Trip.JPG/e.jpeg"};
     QTest::addRow("videos") << 2 << QStringList{"Camera/a.MOV", "Camera/2010/d.mp4"};
+    // clang-format on
 }
 
 void SourceListTest::DropUnderEachFilter() {
@@ -124,9 +126,9 @@ void SourceListTest::DropUnderEachFilter() {
 
     TempTree tree;
     const std::string loose = tree.Write("x.gif");
-    for (const char* file : {"Camera/b.jpg", "Camera/a.MOV", "Camera/notes.txt", "Camera/noext",
-                             "Camera/.hidden.png", "Camera/2010/c.JPG", "Camera/2010/d.mp4",
-                             "Trip.JPG/e.jpeg"}) {
+    for (const char* file :
+         {"Camera/b.jpg", "Camera/a.MOV", "Camera/notes.txt", "Camera/noext", "Camera/.hidden.png",
+          "Camera/2010/c.JPG", "Camera/2010/d.mp4", "Trip.JPG/e.jpeg"}) {
         tree.Write(file);
     }
     Forms forms;

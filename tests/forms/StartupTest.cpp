@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,10 +26,6 @@
 namespace tessavo::test {
 
 using Paths = std::vector<std::string>;
-
-namespace {
-
-}  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -49,6 +45,7 @@ private Q_SLOTS:
 };
 
 void StartupTest::CommandLineArguments_data() {
+    // clang-format off
     QTest::addColumn<QByteArrayList>("arguments");  // relative to the tree
     QTest::addColumn<QByteArrayList>("expected");
     QTest::addColumn<bool>("placeholder");
@@ -67,6 +64,7 @@ void StartupTest::CommandLineArguments_data() {
     QTest::addRow("nothing usable") << QByteArrayList{"missing", "notes.txt", "missing.jpg"}
                                     << QByteArrayList{"missing.jpg"} << false;
     QTest::addRow("no arguments") << QByteArrayList{} << QByteArrayList{} << true;
+    // clang-format on
 }
 
 void StartupTest::CommandLineArguments() {
@@ -75,9 +73,9 @@ void StartupTest::CommandLineArguments() {
     QFETCH(bool, placeholder);
 
     TempTree tree;
-    for (const char* file : {"Camera/b.jpg", "Camera/a.mov", "Camera/2010/c.jpg",
-                             "Camera/\xff\xfe.jpg", "Camera/readme.txt", "notes.txt",
-                             "Holiday.2010/d.jpg"}) {
+    for (const char* file :
+         {"Camera/b.jpg", "Camera/a.mov", "Camera/2010/c.jpg", "Camera/\xff\xfe.jpg",
+          "Camera/readme.txt", "notes.txt", "Holiday.2010/d.jpg"}) {
         tree.Write(file);
     }
     Paths commandLine;
@@ -105,6 +103,7 @@ void StartupTest::CommandLineArguments() {
 }
 
 void StartupTest::ControlsOfTheMainWindow_data() {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("visible");
@@ -131,6 +130,7 @@ void StartupTest::ControlsOfTheMainWindow_data() {
     QTest::addRow("InfoBar") << "InfoBar" << QRect(0, 425, 614, 19) << true << "" << "";
     QTest::addRow("StatusBar") << "StatusBar" << QRect(0, 444, 614, 20) << true << "" << "";
     QTest::addRow("Progress") << "Progress" << QRect(264, 0, 346, 20) << true << "" << "";
+    // clang-format on
 }
 
 void StartupTest::ControlsOfTheMainWindow() {
@@ -260,8 +260,8 @@ void StartupTest::StartAndCloseWithStateFiles() {
     after.replace(after.find("/old/Фото"), std::string("/old/Фото").size(), "/new/Сортировка ");
     QCOMPARE(QString::fromStdString(FileContent(tree.Path("settings.ini"))),
              QString::fromStdString(after));
-    QCOMPARE(QDir(QString::fromStdString(tree.Path(""))).entryList(QDir::AllEntries | QDir::Hidden |
-                                                                  QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(QString::fromStdString(tree.Path("")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"events.list", "settings.ini"}));
 }
 
@@ -319,8 +319,9 @@ void StartupTest::StartsInTheStoredLanguage() {
     QCOMPARE(forms.AboutForm.windowTitle(), QStringLiteral("About Tessavo 1.0.1"));
     QCOMPARE(forms.AboutForm.findChild<QPushButton*>("CloseButton")->text(),
              QStringLiteral("Close"));
-    QVERIFY(forms.AboutForm.findChild<QLabel*>("InstructionLink")->text().contains(
-        QStringLiteral("Руководство пользователя")));
+    QVERIFY(forms.AboutForm.findChild<QLabel*>("InstructionLink")
+                ->text()
+                .contains(QStringLiteral("Руководство пользователя")));
 
     // The filter works on the translated items, by position.
     auto* filter = form.findChild<QComboBox*>("SourcesFileType");
