@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <system_error>
 
 #include "engine/CaptureDate.h"
 #include "engine/FileCompare.h"
@@ -72,7 +73,16 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
 Collector::Collector(const Settings& settings, unsigned threads)
     : m_settings(settings), m_threadCount(std::max(threads, 1u)) {
     for (unsigned i = 0; i < m_threadCount; ++i) {
-        m_workers.emplace_back([this] { Work(); });
+        try {
+            m_workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // A worker the system will not start is done without; with none at all the job
+            // cannot date its files and ends with the error.
+            if (m_workers.empty()) {
+                throw;
+            }
+            break;
+        }
     }
 }
 

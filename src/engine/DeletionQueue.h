@@ -1,7 +1,8 @@
 #pragma once
 
-// Deletion of sources whose copies are written, on a thread of its own, so that flushing the
-// disk, verifying the copies and removing the sources overlap the copying of the next files.
+// Deletion of sources whose copies are written, on threads of its own (one that flushes, a few
+// that verify and remove), so that flushing the disk, verifying the copies and removing the
+// sources overlap the copying of the next files.
 
 #include <atomic>
 #include <condition_variable>
@@ -51,7 +52,7 @@ public:
     DeletionQueue() = default;
     DeletionQueue(const DeletionQueue&) = delete;
     DeletionQueue& operator=(const DeletionQueue&) = delete;
-    /// Carries out every deletion still waiting (Finish), then ends the thread.
+    /// Carries out every deletion still waiting (Finish), then ends its threads.
     ~DeletionQueue();
 
     /// Queues the deletion of `source` once `written` is known to hold it. `seen` is the source

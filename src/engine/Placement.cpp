@@ -383,15 +383,38 @@ PlacementResult Placement::CopyWithCollisions(const ExifData& record, const Sett
         PlacementResult result;
         result.Kind = kind;
         result.Destination = candidate;
-        if (kind == PlacementKind::AlreadyThere) {
-            if (source()) {
-                DeleteOriginal(record.FileName, candidate, *source(), options,
+        if (kind != PlacementKind::AlreadyThere) {
+            return result;
+        }
+        // The file is in place; its companion must be there too (copied now when it is not)
+        // before either source may go.
+        if (companion() && !m_dryRun) {
+            const std::string companionTarget = companionOf(candidate);
+            if (!NameInUse(companionTarget)) {
+                std::string error;
+                platform::FileIdentity copied;
+                if (platform::CopyNoReplace(record.ThumbFileName, companionTarget, copyOptions,
+                                            &error, &copied) != platform::CopyStatus::Copied) {
+                    result.Kind = PlacementKind::Failed;
+                    result.Error =
+                        "its companion " + record.ThumbFileName + " was not copied: " + error;
+                    return result;
+                }
+                DeleteOriginal(record.ThumbFileName, companionTarget, copied, options,
+                               DeletionQueue::Origin::Copied);
+            } else if (CompareFileContents(record.ThumbFileName, companionTarget) == 0) {
+                DeleteOriginal(record.ThumbFileName, companionTarget, *companion(), options,
                                DeletionQueue::Origin::FoundInPlace);
+            } else {
+                result.Kind = PlacementKind::Failed;
+                result.Error = "its companion " + record.ThumbFileName +
+                               " was not copied: " + companionTarget + " is a different file";
+                return result;
             }
-            if (companion()) {
-                DeleteOriginal(record.ThumbFileName, companionOf(candidate), *companion(), options,
-                               DeletionQueue::Origin::FoundInPlace);
-            }
+        }
+        if (source()) {
+            DeleteOriginal(record.FileName, candidate, *source(), options,
+                           DeletionQueue::Origin::FoundInPlace);
         }
         return result;
     };

@@ -66,7 +66,8 @@ public:
     PlacementResult PlaceAndCopy(ExifData record, const std::string& resultDirectory);
 
     /// True when Announce would take another record: never in a dry run, nor once a copy has
-    /// failed (a full disk is then not made fuller by copies made ahead).
+    /// failed for want of room (a full disk or quota is then not made fuller by copies made
+    /// ahead).
     bool WantsAhead();
     /// Announces the record to be placed after those announced before (in the order of the
     /// PlaceAndCopy calls to come), so that worker threads create its folders and copy its file

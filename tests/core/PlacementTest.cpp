@@ -448,6 +448,29 @@ TEST_F(PlacementTest, AVideoWhoseCompanionCannotBeCopiedKeepsBothSources) {
     EXPECT_TRUE(platform::Exists(video.ThumbFileName));
 }
 
+// A video found already in place has its companion put beside it, or keeps both sources.
+TEST_F(PlacementTest, AVideoFoundInPlaceGoesOnlyWithItsCompanion) {
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    const std::string thumb = HeadWithDate(80, 0, "2012:05:04 21:49:19");
+    Write("in/a/MVI_0003.THM", thumb);
+    Write("in/b/MVI_0003.THM", thumb);
+    const ExifData alone = Record("in/a/MVI_0003.AVI", "video bytes", true);
+    const ExifData clash = Record("in/b/MVI_0003.AVI", "video bytes", true);
+    Write("result/video/2012/05/MVI_0003.AVI", "video bytes");  // the video is in place
+
+    EXPECT_EQ(Place(alone).Kind, PlacementKind::AlreadyThere);
+    EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0003.THM")), thumb);
+    EXPECT_FALSE(platform::Exists(alone.FileName));
+    EXPECT_FALSE(platform::Exists(alone.ThumbFileName));
+
+    Write("result/video/2012/05/MVI_0003.THM", "another video's thumbnail");
+    const PlacementResult result = Place(clash);
+    EXPECT_EQ(result.Kind, PlacementKind::Failed);
+    EXPECT_NE(result.Error.find(clash.ThumbFileName), std::string::npos) << result.Error;
+    EXPECT_TRUE(platform::Exists(clash.FileName));
+    EXPECT_TRUE(platform::Exists(clash.ThumbFileName));
+}
+
 // A level list of any length is handled in time linear in it: a destination beyond the longest
 // path the system takes fails that file with its reason, before any folder is made, while a
 // long list that fits still works.
