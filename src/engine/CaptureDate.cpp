@@ -7,8 +7,8 @@
 #include <locale>
 #include <optional>
 
-#include "engine/DateText.h"
 #include "engine/VideoHeader.h"
+#include "metadata/DateText.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 

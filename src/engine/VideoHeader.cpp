@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/DateText.h"
+#include "metadata/DateText.h"
 #include "platform/FileSystem.h"
 #include "platform/TextRules.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DateText.h"
+#include "metadata/DateText.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,0 +1,7 @@
+#include "metadata/PhotoDates.h"
+
+namespace tessavo::metadata {
+
+void ReadRafDates(ByteSource&, PhotoDates&) {}
+
+}  // namespace tessavo::metadata

@@ -1,0 +1,7 @@
+#include "metadata/PhotoDates.h"
+
+namespace tessavo::metadata {
+
+void ReadXmpDates(std::string_view, PhotoDates&) {}
+
+}  // namespace tessavo::metadata
