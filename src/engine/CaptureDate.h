@@ -63,6 +63,11 @@ struct CaptureDateOptions {
     bool DateByFileTimes = true;
     /// A video without a companion date is dated from its own header (VideoHeaderDate).
     bool VideoHeaderDate = true;
+    /// A photo (and a ".THM" companion) is dated by the capture time its metadata records
+    /// before the text scan of its head; a video's header is read in full (MetadataDate).
+    bool MetadataDate = true;
+    /// A file still without a date is dated by a date in its name (NameDate).
+    bool NameDate = true;
 };
 
 /// Sets HasDate, DateText and PlacementDateText of a record whose FileName, IsVideo and

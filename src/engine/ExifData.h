@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "metadata/PhotoDates.h"
+
 namespace tessavo {
 
 /// One collected file of a sort job. A plain copyable value.
@@ -21,6 +23,8 @@ struct ExifData {
     std::string DateText;
     /// The date text placement uses in preference to DateText; the same at collection.
     std::string PlacementDateText;
+    /// Where the date came from, for the user to see why the file went where it went.
+    metadata::DateSource DateFrom = metadata::DateSource::None;
     /// Set by placement from the date text; 0 at collection.
     std::int32_t Year = 0;
     std::int32_t Month = 0;
