@@ -1,5 +1,4 @@
 #include "engine/DateText.h"
-// This throwaway comment is far longer than the column limit that the formatting check enforces on every line.
 
 #include <cstdio>
 #include <ctime>
