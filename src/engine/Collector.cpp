@@ -155,7 +155,6 @@ std::optional<ExifData> Collector::Next(std::string* unreadable) {
 }
 
 void Collector::Work() {
-    int unusedCount = 0;
     // A finder per thread: it remembers folders and is not shared.
     platform::CompanionFinder finder;
     std::array<Slot*, MaxRun> run{};
