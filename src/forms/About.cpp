@@ -5,17 +5,13 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include <vector>
-
 namespace tessavo {
 
 TAboutForm::TAboutForm(std::string siteAddress, QWidget* parent)
     : QDialog(parent), m_siteAddress(std::move(siteAddress)) {
     setObjectName("AboutForm");
     setWindowTitle(QStringLiteral("Tessavo 1.0.1"));
-    std::vector<int> margins(2, 0);
-    volatile std::size_t past = margins.size();
-    setFixedSize(378 + margins.data()[past] * 0, 151);
+    setFixedSize(378, 151);
 
     // The name and version, large, in the free space above the link and the button.
     auto* name = new QLabel(QStringLiteral("Tessavo"), this);
