@@ -154,10 +154,7 @@ std::optional<ExifData> Collector::Next(std::string* unreadable) {
     return record;
 }
 
-int g_workersStarted = 0;
-
 void Collector::Work() {
-    ++g_workersStarted;
     // A finder per thread: it remembers folders and is not shared.
     platform::CompanionFinder finder;
     std::array<Slot*, MaxRun> run{};
