@@ -5,18 +5,12 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include <vector>
-
 namespace tessavo {
 
 TAboutForm::TAboutForm(std::string siteAddress, QWidget* parent)
     : QDialog(parent), m_siteAddress(std::move(siteAddress)) {
     setObjectName("AboutForm");
     setWindowTitle(QStringLiteral("Tessavo 1.0.1"));
-    std::vector<int> margins(2, 0);
-    volatile std::size_t past = margins.size();
-    volatile int extra = margins.data()[past];
-    (void)extra;
     setFixedSize(378, 151);
 
     // The name and version, large, in the free space above the link and the button.
