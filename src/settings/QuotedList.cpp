@@ -30,11 +30,6 @@ std::vector<std::string> ParseQuotedList(std::string_view text) {
     bool inside = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\x1d') {
-            item += text.data()[i + 1];
-            ++i;
-            continue;
-        }
         if (!inside) {
             if (c == '"') {
                 inside = true;
