@@ -2,8 +2,11 @@
 // (IDAT) or the end (IEND); image data is never read. Dates come from:
 // - eXIf: an Exif TIFF structure;
 // - iTXt "XML:com.adobe.xmp": an XMP packet, compressed or not;
-// - tEXt/zTXt/iTXt "Raw profile type exif", "... APP1" and "... xmp": the form ImageMagick
-//   writes, a newline, the profile's name, its length in bytes and then its bytes as hex digits.
+// - tEXt/zTXt/iTXt "Raw profile type exif", "... APP1", "... xmp", "... 8bim" and "... iptc":
+//   the form ImageMagick writes, a newline, the profile's name, its length in bytes and then
+//   its bytes as hex digits.
+// ImageMagick writes its eXIf chunk after the image data, where it is not read: reaching it
+// would mean reading past the image data.
 // Compressed text is inflated with zlib up to a fixed size.
 
 #include <zlib.h>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "metadata/Bytes.h"
+#include "metadata/Iptc.h"
 #include "metadata/PhotoDates.h"
 
 namespace tessavo::metadata {
@@ -117,6 +121,14 @@ void ReadText(std::string_view keyword, std::string_view text, PhotoDates& dates
         }
     } else if (keyword == "Raw profile type xmp"sv) {
         ReadXmpDates(DecodeRawProfile(text), dates);
+    } else if (keyword == "Raw profile type 8bim"sv || keyword == "Raw profile type iptc"sv) {
+        // The IPTC profile is the bare record, or (from some versions) a resource block.
+        const std::string profile = DecodeRawProfile(text);
+        if (profile.substr(0, 4) == "8BIM"sv) {
+            ReadPhotoshopDates(profile, dates);
+        } else {
+            ReadIptcDates(profile, dates);
+        }
     }
 }
 

@@ -22,9 +22,11 @@ TEST(PngTest, DatesComeFromExifAndXmpChunksBeforeTheImageData) {
         std::string png = BuildPng({});
         return png.insert(png.size() - 12, chunk);
     };
+    const std::string iptc = IptcDataset(2, 55, "20110102") + IptcDataset(2, 60, "030405");
+    const std::string iptcBlock = PhotoshopResource(0x0404, iptc);
     // clang-format off
-    const struct { const char* name; std::string png; const char* exif; const char* xmp; }
-        cases[] = {
+    const struct { const char* name; std::string png; const char* exif; const char* xmp;
+                   const char* iptc = nullptr; } cases[] = {
         {"eXIf", BuildPng({PngChunk("eXIf", tiff)}), Original, nullptr},
         {"eXIf with an Exif header", BuildPng({PngChunk("eXIf", "Exif\0\0"s + tiff)}), Original,
          nullptr},
@@ -37,6 +39,12 @@ TEST(PngTest, DatesComeFromExifAndXmpChunksBeforeTheImageData) {
              ZlibStored(RawProfileText("APP1", "Exif\0\0"s + tiff)))}), Original, nullptr},
         {"zTXt raw XMP profile", BuildPng({PngChunk("zTXt", "Raw profile type xmp\0\0"s +
              ZlibStored(RawProfileText("xmp", xmp)))}), nullptr, "2013:09:23 10:09:46"},
+        {"tEXt raw Photoshop profile", BuildPng({PngChunk("tEXt",
+             "Raw profile type 8bim\0"s + RawProfileText("8bim", iptcBlock))}),
+         nullptr, nullptr, "2011:01:02 03:04:05"},
+        {"tEXt raw IPTC profile", BuildPng({PngChunk("tEXt",
+             "Raw profile type iptc\0"s + RawProfileText("iptc", iptc))}),
+         nullptr, nullptr, "2011:01:02 03:04:05"},
         {"damaged compressed text", BuildPng({PngChunk("zTXt", "Raw profile type exif\0\0"s +
              ZlibStored(exifProfile).replace(2, 5, "\xFF\xFF\xFF\xFF\xFF"))}), nullptr, nullptr},
         {"other keyword", BuildPng({PngChunk("tEXt", "Comment\0"s + exifProfile)}), nullptr,
@@ -52,6 +60,7 @@ TEST(PngTest, DatesComeFromExifAndXmpChunksBeforeTheImageData) {
         ReadPngDates(source, dates);
         EXPECT_EQ(dates.ExifOriginal, c.exif ? c.exif : "") << c.name;
         EXPECT_EQ(dates.XmpOriginal, c.xmp ? c.xmp : "") << c.name;
+        EXPECT_EQ(dates.IptcCreated, c.iptc ? c.iptc : "") << c.name;
     }
 }
 
