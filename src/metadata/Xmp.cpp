@@ -10,6 +10,10 @@
 namespace tessavo::metadata {
 namespace {
 
+/// How far a property's value, or the rest of its start tag, may reach: a date is short, and a
+/// bound keeps a text full of unterminated names from being scanned again for each of them.
+constexpr std::size_t MaxReach = 256;
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -48,7 +52,7 @@ std::optional<std::string_view> ValueAt(std::string_view xmp, std::size_t at,
         if (i >= xmp.size() || (xmp[i] != '"' && xmp[i] != '\'')) {
             return std::nullopt;
         }
-        const std::size_t end = xmp.find(xmp[i], i + 1);
+        const std::size_t end = xmp.substr(0, i + MaxReach).find(xmp[i], i + 1);
         if (end == std::string_view::npos) {
             return std::nullopt;
         }
@@ -58,11 +62,11 @@ std::optional<std::string_view> ValueAt(std::string_view xmp, std::size_t at,
         return std::nullopt;
     }
     // An element, perhaps with attributes of its own: the text up to the next tag.
-    const std::size_t close = xmp.find('>', i);
+    const std::size_t close = xmp.substr(0, i + MaxReach).find('>', i);
     if (close == std::string_view::npos || xmp[close - 1] == '/') {
         return std::nullopt;
     }
-    const std::size_t end = xmp.find('<', close + 1);
+    const std::size_t end = xmp.substr(0, close + MaxReach).find('<', close + 1);
     if (end == std::string_view::npos) {
         return std::nullopt;
     }

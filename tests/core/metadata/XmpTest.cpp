@@ -30,6 +30,8 @@ TEST(XmpTest, PropertiesAreFoundAsAttributesAndAsElements) {
              "<xmp:CreateDateX>2013-09-23</xmp:CreateDateX><xmp:CreateDate/>"
              "<rdf:li>xmp:CreateDate=\"2013-09-23\"</rdf:li>"), {}},
         {"closing tag before any value", "</exif:DateTimeOriginal>2013-09-23<", {}},
+        {"seconds cut short", XmpPacket(" exif:DateTimeOriginal='2013-09-23T10:09:'"
+                                        " xmp:CreateDate='2013-09-23T10:09:4'"), {}},
         {"unterminated", " xmp:CreateDate=\"2013-09-23T10:09:46", {}},
         {"unterminated element", "<xmp:CreateDate>2013-09-23T10:09:46", {}},
         {"name at the very end", " xmp:CreateDate", {}},
