@@ -72,12 +72,13 @@ int HexDigit(char c) {
 
 /// The bytes of an ImageMagick raw profile: "\n<name>\n <length>\n<hex digits, in lines>".
 std::string DecodeRawProfile(std::string_view text) {
-    std::size_t at = text.find_first_not_of("\r\n"sv);
-    at = text.find('\n', at == std::string_view::npos ? text.size() : at);
-    std::size_t length = 0;
-    for (at = at == std::string_view::npos ? text.size() : at + 1;
-         at < text.size() && (text[at] == ' ' || text[at] == '\t'); ++at) {
+    // Past the line with the name and the blanks before the length.
+    std::size_t at = text.find('\n', text.find_first_not_of("\r\n"sv));
+    at = at == std::string_view::npos ? text.size() : at + 1;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
     }
+    std::size_t length = 0;
     for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && length <= MaxText; ++at) {
         length = length * 10 + static_cast<std::size_t>(text[at] - '0');
     }
