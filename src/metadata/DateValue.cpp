@@ -125,6 +125,9 @@ std::optional<std::string> IsoDateText(std::string_view text) {
     int second = 0;
     std::size_t end = 16;
     if (text.size() > 16 && text[16] == ':') {
+        if (text.size() < 19) {
+            return std::nullopt;  // "10:09:" or "10:09:4": the seconds are cut short
+        }
         second = Digits(text, 17, 2);
         end = 19;
     }
