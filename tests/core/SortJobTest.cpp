@@ -318,5 +318,31 @@ TEST_F(SortJobTest, VideoHeaderOptionIsReadForEachFile) {
     }
 }
 
+TEST_F(SortJobTest, NameDateAndExtendedFormatsAreReadForEachFile) {
+    const std::string named = Write("IMG_20180725_163423.jpg", "no date in the content");
+    const std::string clip = Write("00001.MTS", "a transport stream");
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        m_settings.Update([&](SettingsValues& v) {
+            v.UndefFileBox = false;
+            v.NameDate = on;
+            v.ExtendedFormats = on;
+        });
+        m_host.Sources = {named, clip};
+        Run(/*dryRun=*/true);
+        const std::vector<ExifData> records = m_state.JobRecords();
+        const auto record = [&](const std::string& path) {
+            const auto found = std::find_if(records.begin(), records.end(),
+                                            [&](const ExifData& r) { return r.FileName == path; });
+            return found == records.end() ? ExifData{} : *found;
+        };
+        EXPECT_EQ(record(named).DateText, on ? "2018:07:25 16:34:23" : "");
+        EXPECT_EQ(record(named).DateFrom,
+                  on ? metadata::DateSource::Name : metadata::DateSource::None);
+        EXPECT_EQ(record(clip).FileName, clip);
+        EXPECT_EQ(record(clip).IsVideo, on);  // a listed file of no known kind is taken as a photo
+    }
+}
+
 }  // namespace
 }  // namespace tessavo
