@@ -82,6 +82,7 @@ private Q_SLOTS:
     void SaveKeepsTheOtherKeys();
     void SaveThatCannotWriteStaysOpen();
     void TranslatedIntoEnglish();
+    void WideEnoughForTheCaptionsOfEveryLanguage();
 };
 
 void SettingsDialogTest::FreshInstallation() {
@@ -433,6 +434,18 @@ void SettingsDialogTest::TranslatedIntoEnglish() {
     ModalAnswerer user;
     Control<QPushButton>(dialog, "Save")->click();
     QCOMPARE(user.Messages, QStringList{"Please enter the name of the folder"});
+}
+
+void SettingsDialogTest::WideEnoughForTheCaptionsOfEveryLanguage() {
+    for (int language = 0; language <= 4; ++language) {
+        TempTree tree;
+        tree.Write("settings.ini", "[SETTINGS]\nLangBox=" + std::to_string(language) + "\n");
+        tree.Write("langs.ini", FileContent(TESSAVO_LANGS_INI));
+        Program program(tree);
+        TSettingsForm& dialog = program.Dialog();
+        QVERIFY2(dialog.layout()->totalMinimumSize().width() <= dialog.width(),
+                 qPrintable(QString::number(language)));
+    }
 }
 
 }  // namespace tessavo::test
