@@ -69,18 +69,8 @@ void TSettingsForm::CreateControls() {
     VideoHeaderDate =
         new QCheckBox(QStringLiteral("Дата видео из его заголовка (MP4, MOV, 3GP, AVI)"), this);
     VideoHeaderDate->setObjectName("VideoHeaderDate");
-    MetadataDate = new QCheckBox(QStringLiteral("Дата съёмки из метаданных (EXIF, XMP)"), this);
-    MetadataDate->setObjectName("MetadataDate");
-    NameDate = new QCheckBox(
-        QStringLiteral("Дата из имени файла (IMG_20180725_163423, WhatsApp ...)"), this);
-    NameDate->setObjectName("NameDate");
-    ExtendedFormats = new QCheckBox(
-        QStringLiteral("Современные форматы (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"), this);
-    ExtendedFormats->setObjectName("ExtendedFormats");
-    for (QCheckBox* box :
-         {UndefFileBox, VideoHeaderDate, MetadataDate, NameDate, ExtendedFormats}) {
-        layout->addWidget(box);
-    }
+    layout->addWidget(UndefFileBox);
+    layout->addWidget(VideoHeaderDate);
 
     auto* undefRow = new QHBoxLayout;
     UndefFileCaption = NamedLabel("UndefFileCaption", QStringLiteral("папка:"), this);
@@ -89,6 +79,19 @@ void TSettingsForm::CreateControls() {
     undefRow->addWidget(UndefFileCaption);
     undefRow->addWidget(UndefFileEdit, 1);
     layout->addLayout(undefRow);
+
+    // The other sources of dates, and the formats taken.
+    MetadataDate = new QCheckBox(QStringLiteral("Дата съёмки из метаданных (EXIF, XMP)"), this);
+    MetadataDate->setObjectName("MetadataDate");
+    NameDate = new QCheckBox(
+        QStringLiteral("Дата из имени файла (IMG_20180725_163423, WhatsApp ...)"), this);
+    NameDate->setObjectName("NameDate");
+    ExtendedFormats = new QCheckBox(
+        QStringLiteral("Современные форматы (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"), this);
+    ExtendedFormats->setObjectName("ExtendedFormats");
+    layout->addWidget(MetadataDate);
+    layout->addWidget(NameDate);
+    layout->addWidget(ExtendedFormats);
 
     DeleteOriginalFile =
         new QCheckBox(QStringLiteral("Удалить оригинальный файл при копировании"), this);
