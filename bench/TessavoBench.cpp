@@ -75,7 +75,7 @@ struct BenchOptions {
 /// The file whose head dating reads for `path`: the file itself, or a video's companion; empty
 /// for a video without one.
 std::string DatedFileOf(const std::string& path, platform::CompanionFinder& finder) {
-    if (!IsVideoFile(path)) {
+    if (!IsVideoFile(path, MediaTablesFor(SettingsValues().ExtendedFormats))) {
         return path;
     }
     return ThumbnailFor(path, &finder);
@@ -320,7 +320,7 @@ int Main(int argc, char** argv) {
     const Clock::time_point listStart = Clock::now();
     std::vector<std::string> listed;
     for (const std::string& path : options.Paths) {
-        AddArgument(listed, path, AllMediaTypes);
+        AddArgument(listed, path, AllMediaTypes, MediaTablesFor(SettingsValues().ExtendedFormats));
     }
     std::printf("phase=%s files=%zu list_s=%.4f ", options.Phase.c_str(), listed.size(),
                 SecondsSince(listStart));

@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
 #include "language/Translate.h"
+#include "metadata/PhotoDates.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
 #include "settings/Settings.h"
@@ -42,7 +44,9 @@ constexpr const char* UsageText =
     "  --settings FILE    read the options from FILE instead of settings.ini\n"
     "  --events FILE      read the special dates from FILE instead of events.list\n"
     "  --langs FILE       read the translations from FILE instead of langs.ini\n"
-    "  --dry-run          print SOURCE -> DESTINATION for every file and change nothing\n"
+    "  --dry-run          print SOURCE -> DESTINATION  [DATE ORIGIN] for every file and\n"
+    "                     change nothing (ORIGIN: exif, xmp, iptc, head, name, video,\n"
+    "                     companion or file times; [no date] for an undated file)\n"
     "  --no-wait          when another job works on the result folder, exit at once\n"
     "                     instead of waiting for it\n"
     "  --quiet            no progress line\n"
@@ -153,6 +157,18 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
     return std::nullopt;
 }
 
+/// Where the record's date came from, as a dry run shows it after the destination:
+/// "[2012:05:04 21:49:19 exif]", or "[no date]" for a file placed as undated.
+std::string DateNote(const ExifData& record) {
+    const std::string& date =
+        record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
+    if (date.empty()) {
+        return "[no date]";
+    }
+    const std::string_view from = metadata::DateSourceName(record.DateFrom);
+    return "[" + date + (from.empty() ? "" : " ") + std::string(from) + "]";
+}
+
 /// The terminal as the job's front end.
 class CliHost : public SortHost {
 public:
@@ -241,7 +257,8 @@ public:
             std::printf("%s -> (duplicate of %s: not copied)\n", record.FileName.c_str(),
                         destination.c_str());
         } else {
-            std::printf("%s -> %s%s\n", record.FileName.c_str(), destination.c_str(), note);
+            std::printf("%s -> %s%s  %s\n", record.FileName.c_str(), destination.c_str(), note,
+                        DateNote(record).c_str());
         }
     }
 
@@ -321,8 +338,9 @@ int Main(int argc, char** argv) {
 
     std::vector<std::string> sources;
     std::vector<platform::ScanFailure> scanFailures;
+    const MediaTables tables = MediaTablesFor(values.ExtendedFormats);
     for (const std::string& path : options.Paths) {
-        AddArgument(sources, path, options.Filter, &scanFailures);
+        AddArgument(sources, path, options.Filter, tables, &scanFailures);
     }
     // The documents folder is asked for (and so created) only when nothing else names a result.
     const std::string result = options.HasResult ? options.Result

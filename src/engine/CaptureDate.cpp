@@ -7,8 +7,10 @@
 #include <locale>
 #include <optional>
 
-#include "engine/VideoHeader.h"
+#include "metadata/ByteSource.h"
 #include "metadata/DateText.h"
+#include "metadata/MetadataDate.h"
+#include "metadata/NameDate.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 
@@ -95,27 +97,113 @@ std::string PickEarliestMatch(std::string_view bytes) {
 
 namespace {
 
-/// The date in the head of an open file: what PickEarliestMatch(ReadFileHead(file, HeadLimit))
-/// gives, read into a buffer each thread keeps, so that dating a file allocates and clears no
-/// head of its own.
-std::string DateFromHead(const platform::ReadOnlyFile& file) {
+using metadata::DateSource;
+
+/// A date text and where it came from; an empty text is no date.
+struct FoundDate {
+    std::string Text;
+    DateSource From = DateSource::None;
+};
+
+/// A real date: neither empty nor the zero date.
+bool IsRealDate(std::string_view date) {
+    return !date.empty() && date != ZeroDateText;
+}
+
+/// The first min(size, HeadLimit) bytes of an open file, read with one read into a buffer each
+/// thread keeps, so that dating a file allocates and clears no head of its own. The view lives
+/// until the thread's next call; nothing when the file is not open or cannot be read.
+std::optional<std::string_view> ReadHead(const platform::ReadOnlyFile& file) {
     if (!file.IsOpen()) {
-        return {};
+        return std::nullopt;
     }
     thread_local std::string head(HeadLimit, '\0');
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::uint64_t>(file.Size().value_or(HeadLimit), HeadLimit));
     const std::int64_t got = file.ReadAt(head.data(), wanted, 0);
     if (got < 0) {
+        return std::nullopt;
+    }
+    return std::string_view(head.data(), static_cast<std::size_t>(got));
+}
+
+/// The bytes of the open `file` whose head is `head`, for the metadata readers: the head, then
+/// at most `extraReads` further reads of the file.
+metadata::ByteSource SourceOver(const platform::ReadOnlyFile& file, std::string_view head,
+                                int extraReads) {
+    return metadata::ByteSource(
+        head, file.Size().value_or(head.size()),
+        [&file](void* buffer, std::size_t count, std::uint64_t offset) {
+            return file.ReadAt(buffer, count, offset);
+        },
+        extraReads);
+}
+
+/// The date of a still image (or a companion) that is open as `file`: with `useMetadata` the
+/// date its metadata records, else the earliest date text of its head.
+FoundDate DateOfImage(const platform::ReadOnlyFile& file, bool useMetadata) {
+    const std::optional<std::string_view> head = ReadHead(file);
+    if (!head) {
         return {};
     }
-    return PickEarliestMatch(std::string_view(head.data(), static_cast<std::size_t>(got)));
+    if (useMetadata) {
+        metadata::ByteSource source = SourceOver(file, *head, metadata::PhotoExtraReads);
+        DateSource from = DateSource::None;
+        std::optional<std::string> date = metadata::PhotoMetadataDate(source, &from);
+        if (date && IsRealDate(*date)) {
+            return {std::move(*date), from};
+        }
+    }
+    std::string text = PickEarliestMatch(*head);
+    if (!IsRealDate(text)) {
+        return {};
+    }
+    return {std::move(text), DateSource::Head};
+}
+
+/// The date in the header of the video open as `file` (VideoHeaderDate, `extended` as given).
+FoundDate DateOfVideoHeader(const platform::ReadOnlyFile& file, bool extended) {
+    const std::optional<std::string_view> head = ReadHead(file);
+    if (!head) {
+        return {};
+    }
+    metadata::ByteSource source = SourceOver(file, *head, metadata::VideoExtraReads);
+    std::optional<std::string> date =
+        metadata::VideoHeaderDate(source, std::time(nullptr), extended);
+    if (!date || !IsRealDate(*date)) {
+        return {};
+    }
+    return {std::move(*date), DateSource::Video};
+}
+
+/// The date of a record's content: its own for a photo; for a video its companion's, then its
+/// header's. `ownFile` gives the record's file, opened once.
+template <typename OwnFile>
+FoundDate DateOfContent(const ExifData& record, const CaptureDateOptions& options,
+                        OwnFile&& ownFile) {
+    if (!record.IsVideo) {
+        return DateOfImage(ownFile(), options.MetadataDate);
+    }
+    if (!record.ThumbFileName.empty()) {
+        FoundDate found =
+            DateOfImage(platform::ReadOnlyFile(record.ThumbFileName), options.MetadataDate);
+        if (!found.Text.empty()) {
+            found.From = DateSource::Companion;
+            return found;
+        }
+    }
+    if (options.VideoHeaderDate) {
+        return DateOfVideoHeader(ownFile(), options.MetadataDate);
+    }
+    return {};
 }
 
 }  // namespace
 
 std::string DateFromContent(const std::string& path) {
-    return DateFromHead(platform::ReadOnlyFile(path));
+    const platform::ReadOnlyFile file(path);
+    const std::optional<std::string_view> head = ReadHead(file);
+    return head ? PickEarliestMatch(*head) : std::string();
 }
 
 std::string ThumbnailFor(const std::string& path, platform::CompanionFinder* finder) {
@@ -149,21 +237,33 @@ std::string DateFromFileTimes(const std::string& path) {
 
 void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
                        const platform::ReadOnlyFile* opened) {
-    std::string date;
-    if (!record.IsVideo) {
-        date = opened ? DateFromHead(*opened) : DateFromContent(record.FileName);
-    } else if (!record.ThumbFileName.empty()) {
-        date = DateFromContent(record.ThumbFileName);
+    // The record's own file, opened here only when the caller has not and it is needed.
+    std::optional<platform::ReadOnlyFile> own;
+    const auto ownFile = [&]() -> const platform::ReadOnlyFile& {
+        if (opened != nullptr) {
+            return *opened;
+        }
+        if (!own) {
+            own.emplace(record.FileName);
+        }
+        return *own;
+    };
+    FoundDate found = DateOfContent(record, options, ownFile);
+    if (found.Text.empty() && options.NameDate) {
+        if (std::optional<std::string> date = metadata::NameDateText(record.FileName)) {
+            found = {std::move(*date), DateSource::Name};
+        }
     }
-    if (record.IsVideo && options.VideoHeaderDate && (date.empty() || date == ZeroDateText)) {
-        date = DateFromVideoHeader(record.FileName, std::time(nullptr)).value_or(std::string());
+    if (found.Text.empty() && options.DateByFileTimes) {
+        std::string date = DateFromFileTimes(record.FileName);
+        if (!date.empty()) {
+            found = {std::move(date), DateSource::FileTimes};
+        }
     }
-    if (date.empty() || date == ZeroDateText) {
-        date = options.DateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();
-    }
-    record.HasDate = !date.empty();
-    record.DateText = date;
-    record.PlacementDateText = std::move(date);
+    record.HasDate = !found.Text.empty();
+    record.DateText = found.Text;
+    record.PlacementDateText = std::move(found.Text);
+    record.DateFrom = found.From;
 }
 
 }  // namespace tessavo

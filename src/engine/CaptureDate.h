@@ -1,8 +1,9 @@
 #pragma once
 
-// Finding the capture date of a file: the earliest text shaped like 2012:05:04 21:49:19 in the
-// first 10000 bytes of its content (a video's ".THM" companion stands in for the video), or else,
-// when the user asks for it, the earliest of the file's times.
+// Finding the capture date of a file: the capture time its metadata records, else the earliest
+// text shaped like 2012:05:04 21:49:19 in the first 10000 bytes of its content (a video's ".THM"
+// companion stands in for the video, then the video's own header), else a date and time in its
+// name, or else, when the user asks for it, the earliest of the file's times.
 
 #include <cstdint>
 #include <string>
@@ -70,14 +71,20 @@ struct CaptureDateOptions {
     bool NameDate = true;
 };
 
-/// Sets HasDate, DateText and PlacementDateText of a record whose FileName, IsVideo and
-/// ThumbFileName are set. A photo is dated by its own content, a video by its companion's (a
-/// video's own content is never scanned as text). A video left without a date that way (no
-/// companion, a companion without a date, or the zero date) is dated from its own header
-/// (DateFromVideoHeader) when `options.VideoHeaderDate` is set. A file still without a date is
-/// dated by its file times when `options.DateByFileTimes` is set, else left undated. `opened`,
-/// when given, is the record's own file, already opened (or not openable), so that a photo's
-/// content is read without opening it again.
+/// Sets HasDate, DateText, PlacementDateText and DateFrom of a record whose FileName, IsVideo
+/// and ThumbFileName are set. The first real date found wins (the zero date is none):
+/// - a photo: with `options.MetadataDate`, the date its metadata records (PhotoMetadataDate:
+///   Exif, XMP, IPTC); the earliest date text in its first HeadLimit bytes (Head); with
+///   `options.NameDate`, a date and time in its name (Name);
+/// - a video (whose own content is never scanned as text): its companion read the same way as a
+///   photo, metadata then text (Companion); with `options.VideoHeaderDate`, the date in its own
+///   header, read in full when `options.MetadataDate` is set (Video); with `options.NameDate`,
+///   its name (Name);
+/// - then, with `options.DateByFileTimes`, the file's times (FileTimes); else no date (None).
+/// The head of each file read is read once, for the metadata and the text search alike; the
+/// metadata readers may read a little more of it (PhotoExtraReads, VideoExtraReads). `opened`,
+/// when given, is the record's own file, already opened (or not openable), so that it is read
+/// without opening it again.
 void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
                        const platform::ReadOnlyFile* opened = nullptr);
 

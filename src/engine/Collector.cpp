@@ -30,11 +30,12 @@ constexpr std::size_t JobBatch = 32;
 
 /// The record of `path`, whose file `file` is already opened (or could not be).
 ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile& file,
-                           const CaptureDateOptions& options, platform::CompanionFinder* finder) {
+                           const CaptureDateOptions& options, MediaTables tables,
+                           platform::CompanionFinder* finder) {
     ExifData record;
     record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
     record.FileName = path;
-    record.IsVideo = IsVideoFile(path);
+    record.IsVideo = IsVideoFile(path, tables);
     record.ThumbFileName = ThumbnailFor(path, finder);
     AssignCaptureDate(record, options, &file);
     return record;
@@ -42,14 +43,14 @@ ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile
 
 }  // namespace
 
-ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options, MediaTables tables,
                      platform::CompanionFinder* finder) {
-    // One open gives the size and, for a photo, the head that dates it.
-    return CollectOpenedFile(path, platform::ReadOnlyFile(path), options, finder);
+    // One open gives the size and the head that dates the file.
+    return CollectOpenedFile(path, platform::ReadOnlyFile(path), options, tables, finder);
 }
 
 std::optional<ExifData> CollectListedFile(const std::string& path,
-                                          const CaptureDateOptions& options,
+                                          const CaptureDateOptions& options, MediaTables tables,
                                           platform::CompanionFinder* finder,
                                           std::string* unreadable) {
     const platform::ReadOnlyFile file(path);
@@ -67,7 +68,7 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
             return std::nullopt;
         }
     }
-    return CollectOpenedFile(path, file, options, finder);
+    return CollectOpenedFile(path, file, options, tables, finder);
 }
 
 Collector::Collector(const Settings& settings, unsigned threads)
@@ -181,7 +182,10 @@ void Collector::Work() {
 
         const auto options = m_settings.Snapshot();
         const CaptureDateOptions dateOptions{.DateByFileTimes = options->UndefFileBox,
-                                             .VideoHeaderDate = options->VideoHeaderDate};
+                                             .VideoHeaderDate = options->VideoHeaderDate,
+                                             .MetadataDate = options->MetadataDate,
+                                             .NameDate = options->NameDate};
+        const MediaTables tables = MediaTablesFor(options->ExtendedFormats);
         for (std::size_t k = 0; k < count; ++k) {
             if (m_stopping.load(std::memory_order_relaxed)) {
                 return;
@@ -189,8 +193,8 @@ void Collector::Work() {
             Slot& slot = *run[k];
             try {
                 if (slot.Collect) {
-                    slot.Record =
-                        CollectListedFile(slot.Path, dateOptions, &finder, &slot.Unreadable);
+                    slot.Record = CollectListedFile(slot.Path, dateOptions, tables, &finder,
+                                                    &slot.Unreadable);
                 }
             } catch (...) {
                 slot.Error = std::current_exception();

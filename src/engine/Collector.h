@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ExifData.h"
+#include "engine/MediaKinds.h"
 
 namespace tessavo {
 
@@ -21,9 +22,10 @@ namespace platform {
 class CompanionFinder;
 }
 
-/// Builds the record of one listed file: its size, kind, companion and capture date (dated by
-/// AssignCaptureDate with `options`). `finder` remembers folders between calls.
-ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
+/// Builds the record of one listed file: its size, kind (a video when `tables` say so),
+/// companion and capture date (dated by AssignCaptureDate with `options`). `finder` remembers
+/// folders between calls.
+ExifData CollectFile(const std::string& path, const CaptureDateOptions& options, MediaTables tables,
                      platform::CompanionFinder* finder = nullptr);
 
 /// CollectFile for an item of the source list: nothing when the item is not a regular file (a
@@ -32,7 +34,7 @@ ExifData CollectFile(const std::string& path, const CaptureDateOptions& options,
 /// given) then says why. A regular file that cannot be opened is collected with size 0, so
 /// that its failure shows in its copy.
 std::optional<ExifData> CollectListedFile(const std::string& path,
-                                          const CaptureDateOptions& options,
+                                          const CaptureDateOptions& options, MediaTables tables,
                                           platform::CompanionFinder* finder = nullptr,
                                           std::string* unreadable = nullptr);
 

@@ -30,41 +30,43 @@ std::string_view FileExtension(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
 }
 
-bool IsPhotoExtension(std::string_view extension) {
-    return InTable(PhotoExtensions, extension);
+bool IsPhotoExtension(std::string_view extension, MediaTables tables) {
+    return InTable(PhotoExtensions, extension) ||
+           (tables == MediaTables::Extended && InTable(ModernPhotoExtensions, extension));
 }
 
-bool IsVideoExtension(std::string_view extension) {
-    return InTable(VideoExtensions, extension);
+bool IsVideoExtension(std::string_view extension, MediaTables tables) {
+    return InTable(VideoExtensions, extension) ||
+           (tables == MediaTables::Extended && InTable(ModernVideoExtensions, extension));
 }
 
-bool IsPhotoFile(std::string_view path) {
-    return IsPhotoExtension(FileExtension(path));
+bool IsPhotoFile(std::string_view path, MediaTables tables) {
+    return IsPhotoExtension(FileExtension(path), tables);
 }
 
-bool IsVideoFile(std::string_view path) {
-    return IsVideoExtension(FileExtension(path));
+bool IsVideoFile(std::string_view path, MediaTables tables) {
+    return IsVideoExtension(FileExtension(path), tables);
 }
 
-bool IsMediaFile(std::string_view path) {
-    return IsVideoFile(path) || IsPhotoFile(path);
+bool IsMediaFile(std::string_view path, MediaTables tables) {
+    return IsVideoFile(path, tables) || IsPhotoFile(path, tables);
 }
 
-MediaKind MediaKindOf(std::string_view path) {
-    if (IsPhotoFile(path)) {
+MediaKind MediaKindOf(std::string_view path, MediaTables tables) {
+    if (IsPhotoFile(path, tables)) {
         return MediaKind::Photo;
     }
-    return IsVideoFile(path) ? MediaKind::Video : MediaKind::Other;
+    return IsVideoFile(path, tables) ? MediaKind::Video : MediaKind::Other;
 }
 
-bool PassesFileTypeFilter(std::string_view path, int filter) {
+bool PassesFileTypeFilter(std::string_view path, int filter, MediaTables tables) {
     switch (filter) {
         case AllMediaTypes:
-            return IsMediaFile(path);
+            return IsMediaFile(path, tables);
         case PhotosOnly:
-            return IsPhotoFile(path);
+            return IsPhotoFile(path, tables);
         case VideosOnly:
-            return IsVideoFile(path);
+            return IsVideoFile(path, tables);
         default:
             return false;
     }

@@ -6,8 +6,9 @@
 
 namespace tessavo {
 
-bool AddIfAccepted(std::vector<std::string>& list, const std::string& path, int filter) {
-    if (!PassesFileTypeFilter(path, filter)) {
+bool AddIfAccepted(std::vector<std::string>& list, const std::string& path, int filter,
+                   MediaTables tables) {
+    if (!PassesFileTypeFilter(path, filter, tables)) {
         return false;
     }
     list.push_back(path);
@@ -15,20 +16,20 @@ bool AddIfAccepted(std::vector<std::string>& list, const std::string& path, int 
 }
 
 void AddFolderContents(std::vector<std::string>& list, const std::string& folder, int filter,
-                       std::vector<platform::ScanFailure>* failures) {
+                       MediaTables tables, std::vector<platform::ScanFailure>* failures) {
     std::vector<std::string> found;
     platform::ScanFolder(folder, found, failures);
     for (const std::string& path : found) {
-        AddIfAccepted(list, path, filter);
+        AddIfAccepted(list, path, filter, tables);
     }
 }
 
 void AddArgument(std::vector<std::string>& list, const std::string& argument, int filter,
-                 std::vector<platform::ScanFailure>* failures) {
+                 MediaTables tables, std::vector<platform::ScanFailure>* failures) {
     if (platform::IsDirectory(argument) || FileExtension(argument).empty()) {
-        AddFolderContents(list, argument, filter, failures);
+        AddFolderContents(list, argument, filter, tables, failures);
     } else {
-        AddIfAccepted(list, argument, filter);
+        AddIfAccepted(list, argument, filter, tables);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/JobState.h"
+#include "engine/MediaKinds.h"
 #include "engine/SortHost.h"
 #include "specialdates/EventList.h"
 
@@ -80,6 +81,9 @@ public:
     static std::vector<std::string> PlaceholderLines();
     /// 0 all media, 1 photos, 2 videos (see FileTypeFilter in MediaKinds.h).
     int FileTypeFilter() const { return m_fileTypeFilter; }
+    /// The extension tables the options choose now (ExtendedFormats); the extended ones before
+    /// the settings dialog exists.
+    MediaTables CurrentMediaTables() const;
 
     /// Leaves placeholder mode for good: removes the placeholder lines and switches to the list's
     /// normal font. Does nothing in normal mode.

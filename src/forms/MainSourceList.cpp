@@ -12,6 +12,7 @@
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "forms/EvenAdd.h"
+#include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
 #include "platform/TextRules.h"
@@ -40,9 +41,16 @@ void TMainForm::EndPlaceholderMode() {
     m_sources->Clear();
 }
 
+MediaTables TMainForm::CurrentMediaTables() const {
+    if (m_settingsForm == nullptr) {
+        return MediaTablesFor(SettingsValues().ExtendedFormats);
+    }
+    return MediaTablesFor(m_settingsForm->Values().Snapshot()->ExtendedFormats);
+}
+
 bool TMainForm::AddIfAccepted(const std::string& path) {
     std::vector<std::string> added;
-    if (!tessavo::AddIfAccepted(added, path, m_fileTypeFilter)) {
+    if (!tessavo::AddIfAccepted(added, path, m_fileTypeFilter, CurrentMediaTables())) {
         return false;
     }
     m_sources->Append(std::move(added));
@@ -52,7 +60,7 @@ bool TMainForm::AddIfAccepted(const std::string& path) {
 void TMainForm::AddFolderContents(const std::string& folder) {
     std::vector<std::string> added;
     std::vector<platform::ScanFailure> failures;
-    tessavo::AddFolderContents(added, folder, m_fileTypeFilter, &failures);
+    tessavo::AddFolderContents(added, folder, m_fileTypeFilter, CurrentMediaTables(), &failures);
     m_sources->Append(std::move(added));
     KeepScanFailures(std::move(failures));
 }
@@ -83,12 +91,13 @@ void TMainForm::UserFilesDropFiles(const std::vector<std::string>& paths) {
     // Every dropped path is offered itself first (a folder named like a photo is listed too),
     // then each is searched as a folder (a file yields nothing). One change of the list.
     std::vector<std::string> added;
+    const MediaTables tables = CurrentMediaTables();
     for (const std::string& path : paths) {
-        tessavo::AddIfAccepted(added, path, m_fileTypeFilter);
+        tessavo::AddIfAccepted(added, path, m_fileTypeFilter, tables);
     }
     std::vector<platform::ScanFailure> failures;
     for (const std::string& path : paths) {
-        tessavo::AddFolderContents(added, path, m_fileTypeFilter, &failures);
+        tessavo::AddFolderContents(added, path, m_fileTypeFilter, tables, &failures);
     }
     m_sources->Append(std::move(added));
     KeepScanFailures(std::move(failures));
@@ -151,8 +160,9 @@ void TMainForm::SourcesFileTypeChange() {
     }
     if (m_fileTypeFilter != previous && m_fileTypeFilter != AllMediaTypes) {
         const int filter = m_fileTypeFilter;
-        m_sources->KeepIf([filter](const std::string& path) {
-            return filter == PhotosOnly ? IsPhotoFile(path) : IsVideoFile(path);
+        const MediaTables tables = CurrentMediaTables();
+        m_sources->KeepIf([filter, tables](const std::string& path) {
+            return filter == PhotosOnly ? IsPhotoFile(path, tables) : IsVideoFile(path, tables);
         });
     }
     UpdateFileCount();

@@ -77,8 +77,9 @@ void TMainForm::TakeCommandLine() {
     EndPlaceholderMode();
     std::vector<std::string> added;
     std::vector<platform::ScanFailure> failures;
+    const MediaTables tables = CurrentMediaTables();
     for (const std::string& argument : m_commandLine) {
-        AddArgument(added, argument, m_fileTypeFilter, &failures);
+        AddArgument(added, argument, m_fileTypeFilter, tables, &failures);
     }
     m_sources->Append(std::move(added));
     KeepScanFailures(std::move(failures));
@@ -252,8 +253,9 @@ void TMainForm::ApplyLanguage() {
                 button->setToolTip(TranslateText(button->toolTip()));
             }
         }
-        // The video header option sits with the other dating option.
-        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate"}) {
+        // The dating and format options sit together.
+        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate",
+                                 "MetadataDate", "NameDate", "ExtendedFormats"}) {
             translateCaption(name);
         }
         settings.MissingFolderMessage =
@@ -263,6 +265,8 @@ void TMainForm::ApplyLanguage() {
                 TranslateComboBox(box);
             }
         }
+        // A caption longer in this language than in Russian widens the dialog to fit.
+        settings.setFixedSize(settings.sizeHint().expandedTo(settings.size()));
     }
 
     if (m_aboutForm != nullptr) {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "forms/Main.h"
 #include "naming/Naming.h"
 #include "platform/TextRules.h"
@@ -77,6 +79,19 @@ void TSettingsForm::CreateControls() {
     undefRow->addWidget(UndefFileCaption);
     undefRow->addWidget(UndefFileEdit, 1);
     layout->addLayout(undefRow);
+
+    // The other sources of dates, and the formats taken.
+    MetadataDate = new QCheckBox(QStringLiteral("Дата съёмки из метаданных (EXIF, XMP)"), this);
+    MetadataDate->setObjectName("MetadataDate");
+    NameDate = new QCheckBox(
+        QStringLiteral("Дата из имени файла (IMG_20180725_163423, WhatsApp ...)"), this);
+    NameDate->setObjectName("NameDate");
+    ExtendedFormats = new QCheckBox(
+        QStringLiteral("Современные форматы (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"), this);
+    ExtendedFormats->setObjectName("ExtendedFormats");
+    layout->addWidget(MetadataDate);
+    layout->addWidget(NameDate);
+    layout->addWidget(ExtendedFormats);
 
     DeleteOriginalFile =
         new QCheckBox(QStringLiteral("Удалить оригинальный файл при копировании"), this);
@@ -181,9 +196,18 @@ void TSettingsForm::CreateControls() {
         });
     });
     connect(UndefFileBox, &QCheckBox::toggled, this, [this] { UndefFileBoxClick(); });
-    connect(VideoHeaderDate, &QCheckBox::toggled, this, [this](bool checked) {
-        Edit([checked](SettingsValues& values) { values.VideoHeaderDate = checked; });
-    });
+    // The plain options: each box edits its key.
+    const std::pair<QCheckBox*, bool SettingsValues::*> flags[] = {
+        {VideoHeaderDate, &SettingsValues::VideoHeaderDate},
+        {MetadataDate, &SettingsValues::MetadataDate},
+        {NameDate, &SettingsValues::NameDate},
+        {ExtendedFormats, &SettingsValues::ExtendedFormats},
+    };
+    for (const auto& [box, flag] : flags) {
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool checked) {
+            Edit([flag, checked](SettingsValues& values) { values.*flag = checked; });
+        });
+    }
     connect(UndefFileEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         Edit([bytes = platform::ToUtf8(text)](SettingsValues& values) {
             values.UndefFileEdit = bytes;
@@ -228,6 +252,9 @@ void TSettingsForm::ShowValues() {
     VideoPathEdit->setText(platform::FromUtf8(values->VideoPathEdit));
     UndefFileBox->setChecked(values->UndefFileBox);
     VideoHeaderDate->setChecked(values->VideoHeaderDate);
+    MetadataDate->setChecked(values->MetadataDate);
+    NameDate->setChecked(values->NameDate);
+    ExtendedFormats->setChecked(values->ExtendedFormats);
     UndefFileEdit->setText(platform::FromUtf8(values->UndefFileEdit));
     DeleteOriginalFile->setChecked(values->DeleteOriginalFile);
     RenameOriginalFile->setChecked(values->RenameOriginalFile);

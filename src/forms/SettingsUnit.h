@@ -109,6 +109,9 @@ private:
     QLineEdit* VideoPathEdit = nullptr;
     QCheckBox* UndefFileBox = nullptr;
     QCheckBox* VideoHeaderDate = nullptr;
+    QCheckBox* MetadataDate = nullptr;
+    QCheckBox* NameDate = nullptr;
+    QCheckBox* ExtendedFormats = nullptr;
     QLabel* UndefFileCaption = nullptr;
     QLineEdit* UndefFileEdit = nullptr;
     QCheckBox* DeleteOriginalFile = nullptr;

@@ -30,6 +30,16 @@ struct SettingsValues {
     /// A video without a companion date is dated from its own header (MP4, MOV, 3GP, AVI)
     /// before its file times are used.
     bool VideoHeaderDate = true;
+    /// A photo (and a video's companion) is dated by the capture time its metadata records
+    /// (Exif, XMP, IPTC) before its head is searched for a date text; a video's header is read
+    /// in full.
+    bool MetadataDate = true;
+    /// The modern formats (HEIC, AVIF, WebP, TIF, today's raw files, MTS, MKV, ...) are taken
+    /// besides the classic ones.
+    bool ExtendedFormats = true;
+    /// A file without a date in its content is dated by a date and time in its name
+    /// (IMG_20180725_163423.jpg) before its file times are used.
+    bool NameDate = true;
     /// The rename expression.
     std::string RenameExpression = "$NAME";
     /// Delete the source after a verified copy.

@@ -95,6 +95,9 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.UndefFileEdit = TextValue(ini, "UndefFileEdit", defaults.UndefFileEdit);
     values.UndefFileBox = CheckBox(ini, "UndefFileBox", defaults.UndefFileBox);
     values.VideoHeaderDate = CheckBox(ini, "VideoHeaderDate", defaults.VideoHeaderDate);
+    values.MetadataDate = CheckBox(ini, "MetadataDate", defaults.MetadataDate);
+    values.ExtendedFormats = CheckBox(ini, "ExtendedFormats", defaults.ExtendedFormats);
+    values.NameDate = CheckBox(ini, "NameDate", defaults.NameDate);
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
@@ -128,7 +131,10 @@ bool SaveSettings(const std::string& path, const SettingsValues& values, std::st
         Write(ini, path, "DeleteOriginalFile", flag(values.DeleteOriginalFile), error) &&
         Write(ini, path, "RenameOriginalFile", flag(values.RenameOriginalFile), error) &&
         Write(ini, path, "RenameExpression", values.RenameExpression, error) &&
-        Write(ini, path, "VideoHeaderDate", flag(values.VideoHeaderDate), error);
+        Write(ini, path, "VideoHeaderDate", flag(values.VideoHeaderDate), error) &&
+        Write(ini, path, "MetadataDate", flag(values.MetadataDate), error) &&
+        Write(ini, path, "ExtendedFormats", flag(values.ExtendedFormats), error) &&
+        Write(ini, path, "NameDate", flag(values.NameDate), error);
     return written && ini.Save(path, error);
 }
 

@@ -176,4 +176,30 @@ printf '"Обработка завершена, найдено" "Done:" "" "" ""
 run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-9" --langs "$tmp/cp1251.ini" "$lib"
 check "--langs in Windows-1251" "Done: 1 duplicates." "$out"
 
+# The modern formats, and where each date came from: a dry run tells the date and its origin
+# after the destination. With ExtendedFormats=0 a folder scan leaves the modern formats out.
+modern="$tmp/modern"
+mkdir -p "$modern"
+printf 'Exif 2012:05:04 21:49:19 heic' >"$modern/IMG_0001.HEIC"
+printf 'no date' >"$modern/IMG_20180725_163423.jpg"
+printf 'stream' >"$modern/VID_20190821_105723.MTS"
+printf 'no date either' >"$modern/scan.jpg"
+touch -d '2005-05-05 12:00:00' "$modern/scan.jpg"
+dated_lines() {  # the dry run's lines of placed files, sorted
+    grep ' -> ' <<<"$out" | LC_ALL=C sort
+}
+printf '[SETTINGS]\nLevels=( "$YYYY")\n' >"$tmp/modern.ini"
+run --quiet --dry-run --result "$tmp/dry-modern" --settings "$tmp/modern.ini" "$modern"
+check "dates told: status" 0 "$status"
+check "dates told: each with its origin" \
+    "$modern/IMG_0001.HEIC -> $tmp/dry-modern/2012/IMG_0001.HEIC  [2012:05:04 21:49:19 head]
+$modern/IMG_20180725_163423.jpg -> $tmp/dry-modern/2018/IMG_20180725_163423.jpg  [2018:07:25 16:34:23 name]
+$modern/VID_20190821_105723.MTS -> $tmp/dry-modern/video/2019/VID_20190821_105723.MTS  [2019:08:21 10:57:23 name]
+$modern/scan.jpg -> $tmp/dry-modern/2005/scan.jpg  [2005:05:05 12:00:00 file times]" "$(dated_lines)"
+printf '[SETTINGS]\nLevels=( "$YYYY")\nExtendedFormats=0\nNameDate=0\nUndefFileBox=0\n' >"$tmp/classic.ini"
+run --quiet --dry-run --result "$tmp/dry-modern" --settings "$tmp/classic.ini" "$modern"
+check "classic formats only, no name or file-time dates" \
+    "$modern/IMG_20180725_163423.jpg -> $tmp/dry-modern/IMG_20180725_163423.jpg  [no date]
+$modern/scan.jpg -> $tmp/dry-modern/scan.jpg  [no date]" "$(dated_lines)"
+
 finish

@@ -116,6 +116,7 @@ def main():
         check("dry run creates nothing", False, os.path.exists(dry_result))
         planned = {}
         duplicates = 0
+        untold = []
         for line in dry.stdout.splitlines():
             if " -> " not in line:
                 continue
@@ -123,8 +124,13 @@ def main():
             if destination.startswith("(duplicate of "):
                 duplicates += 1
                 continue
+            # Each placed file ends with where its date came from: "  [DATE ORIGIN]".
+            destination, _, note = destination.rpartition("  [")
+            if not destination or not note.endswith("]"):
+                untold.append(line)
             planned[os.path.relpath(destination, dry_result)] = source
         check("dry run: duplicates", int(expected["duplicates"]), duplicates)
+        check("dry run: every placed file tells its date's origin", [], untold)
         check("dry run names the destinations the sort fills", sorted(media), sorted(planned))
         wrong = [path for path, source in planned.items()
                  if path in media and digest(source) != media[path]]

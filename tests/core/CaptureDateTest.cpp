@@ -3,12 +3,22 @@
 #include <random>
 
 #include "core/TestTree.h"
+#include "core/VideoFiles.h"
 #include "engine/CaptureDate.h"
+#include "metadata/ByteSource.h"
+#include "metadata/MetadataDate.h"
+#include "platform/FileSystem.h"
 
 namespace tessavo {
 namespace {
 
+using metadata::DateSource;
 using test::HeadWithDate;
+
+/// The options of today's rule alone: no metadata, no name; the file times as given.
+constexpr CaptureDateOptions ContentOnly(bool fileTimes) {
+    return {.DateByFileTimes = fileTimes, .MetadataDate = false, .NameDate = false};
+}
 
 class CaptureDateTest : public test::TestTree {};
 
@@ -132,17 +142,25 @@ TEST_F(CaptureDateTest, SourceOfTheDateDependsOnTheKindAndTheCompanion) {
         {"p/IMG_0001.JPG", false, "p/IMG_0001.THM", photoDate},
         {"p/IMG_0002.JPG", false, "", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ExifData record;
-        record.FileName = Path(c.file);
-        record.IsVideo = c.isVideo;
-        record.ThumbFileName = ThumbnailFor(record.FileName);
-        EXPECT_EQ(record.ThumbFileName, *c.thumb ? Path(c.thumb) : "");
-        AssignCaptureDate(record, {.DateByFileTimes = false});
-        EXPECT_EQ(record.HasDate, !c.expected.empty());
-        EXPECT_EQ(record.DateText, c.expected);
-        EXPECT_EQ(record.PlacementDateText, c.expected);
+    // None of these names holds a date, and no file here holds metadata: the metadata and name
+    // options change nothing.
+    for (const CaptureDateOptions options :
+         {ContentOnly(false), CaptureDateOptions{.DateByFileTimes = false}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            ExifData record;
+            record.FileName = Path(c.file);
+            record.IsVideo = c.isVideo;
+            record.ThumbFileName = ThumbnailFor(record.FileName);
+            EXPECT_EQ(record.ThumbFileName, *c.thumb ? Path(c.thumb) : "");
+            AssignCaptureDate(record, options);
+            EXPECT_EQ(record.HasDate, !c.expected.empty());
+            EXPECT_EQ(record.DateText, c.expected);
+            EXPECT_EQ(record.PlacementDateText, c.expected);
+            EXPECT_EQ(record.DateFrom, c.expected.empty() ? DateSource::None
+                                       : c.isVideo        ? DateSource::Companion
+                                                          : DateSource::Head);
+        }
     }
 }
 
@@ -160,6 +178,7 @@ TEST_F(CaptureDateTest, FileTimesDateTheUndatedWhenAskedEarliestFirst) {
     AssignCaptureDate(record, {.DateByFileTimes = true});
     EXPECT_TRUE(record.HasDate);
     EXPECT_EQ(record.DateText, "2001:01:02 01:00:00");
+    EXPECT_EQ(record.DateFrom, DateSource::FileTimes);
 
     const std::string zero = Write("IMG_0004.JPG", "0000:00:00 00:00:00 2012:01:01 00:00:00");
     SetTimes(zero, 1115251200, 1115251200);
@@ -169,6 +188,167 @@ TEST_F(CaptureDateTest, FileTimesDateTheUndatedWhenAskedEarliestFirst) {
     AssignCaptureDate(record, {.DateByFileTimes = false});
     EXPECT_FALSE(record.HasDate);
     EXPECT_EQ(record.DateText, "");
+    EXPECT_EQ(record.DateFrom, DateSource::None);
+}
+
+TEST_F(CaptureDateTest, TheFirstRealDateWinsInTheOrderOfTheSources) {
+    // The test runs with TZ=UTC; every file's times are 2005-05-05 00:00:00.
+    const std::string headDate = "2012:05:04 21:49:19";
+    const std::string thumbDate = "2011:01:02 03:04:05";
+    const std::string timesDate = "2005:05:05 00:00:00";
+    Write("p/IMG_20180725_163423.jpg", HeadWithDate(500, 10, headDate));
+    Write("p/IMG_20180725_163424.jpg", "no date");
+    Write("p/IMG_20180725_163425.jpg", HeadWithDate(500, 10, std::string(ZeroDateText)));
+    Write("p/IMG_1234.jpg", "no date");
+    Write("v/VID_20190821_105723.mp4", HeadWithDate(500, 10, headDate));
+    Write("v/VID_20190821_105723.THM", HeadWithDate(500, 10, thumbDate));
+    Write("v/VID_20190821_105724.mp4", HeadWithDate(500, 10, headDate));  // never scanned
+    Write("v/VID_20190821_105725.mp4", "video");
+    Write("v/VID_20190821_105725.THM", "no date");
+    Write("v/clip.mp4", "video");
+
+    struct Expected {
+        std::string date;
+        DateSource from;
+    };
+    const Expected none{"", DateSource::None};
+    const Expected times{timesDate, DateSource::FileTimes};
+    struct Case {
+        const char* file;
+        Expected all;          // every source on
+        Expected noName;       // NameDate off
+        Expected noFallbacks;  // NameDate and file times off
+    };
+    const Case cases[] = {
+        {"p/IMG_20180725_163423.jpg",
+         {headDate, DateSource::Head},
+         {headDate, DateSource::Head},
+         {headDate, DateSource::Head}},
+        {"p/IMG_20180725_163424.jpg", {"2018:07:25 16:34:24", DateSource::Name}, times, none},
+        {"p/IMG_20180725_163425.jpg", {"2018:07:25 16:34:25", DateSource::Name}, times, none},
+        {"p/IMG_1234.jpg", times, times, none},
+        {"v/VID_20190821_105723.mp4",
+         {thumbDate, DateSource::Companion},
+         {thumbDate, DateSource::Companion},
+         {thumbDate, DateSource::Companion}},
+        {"v/VID_20190821_105724.mp4", {"2019:08:21 10:57:24", DateSource::Name}, times, none},
+        {"v/VID_20190821_105725.mp4", {"2019:08:21 10:57:25", DateSource::Name}, times, none},
+        {"v/clip.mp4", times, times, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ExifData record;
+        record.FileName = Path(c.file);
+        record.IsVideo = record.FileName.ends_with(".mp4");
+        record.ThumbFileName = ThumbnailFor(record.FileName);
+        SetTimes(record.FileName, 1115251200, 1115251200);
+        const std::pair<CaptureDateOptions, const Expected*> runs[] = {
+            {{}, &c.all},
+            {{.NameDate = false}, &c.noName},
+            {{.DateByFileTimes = false, .NameDate = false}, &c.noFallbacks},
+        };
+        for (const auto& [options, expected] : runs) {
+            // The record's file opened by the caller, as the collector does, or not.
+            const platform::ReadOnlyFile opened(record.FileName);
+            const platform::ReadOnlyFile* notOpened = nullptr;
+            for (const platform::ReadOnlyFile* file : {&opened, notOpened}) {
+                AssignCaptureDate(record, options, file);
+                EXPECT_EQ(record.DateText, expected->date);
+                EXPECT_EQ(record.PlacementDateText, expected->date);
+                EXPECT_EQ(record.HasDate, !expected->date.empty());
+                EXPECT_EQ(record.DateFrom, expected->from);
+            }
+        }
+    }
+}
+
+/// A JPEG whose Exif block records DateTime 2001:01:01 00:00:00 in IFD0 (the smaller date text,
+/// which the head scan picks) and DateTimeOriginal 2012:05:04 21:49:19 in its Exif IFD, followed
+/// by `imageBytes` of image data.
+std::string JpegWithExif(std::size_t imageBytes) {
+    using test::BigEndian;
+    const auto entry = [](int tag, int type, int count, std::uint32_t value) {
+        return BigEndian(tag, 2) + BigEndian(type, 2) + BigEndian(count, 4) + BigEndian(value, 4);
+    };
+    constexpr int Ascii = 2, Long = 4;
+    std::string tiff = std::string("MM\0*", 4) + BigEndian(8, 4);
+    tiff += BigEndian(2, 2) + entry(0x0132, Ascii, 20, 38) + entry(0x8769, Long, 1, 58) +
+            BigEndian(0, 4);
+    tiff += std::string("2001:01:01 00:00:00\0", 20);
+    tiff += BigEndian(1, 2) + entry(0x9003, Ascii, 20, 76) + BigEndian(0, 4);
+    tiff += std::string("2012:05:04 21:49:19\0", 20);
+    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    std::string jpeg = "\xFF\xD8\xFF\xE1" + BigEndian(app1.size() + 2, 2) + app1;
+    jpeg += "\xFF\xDA" + BigEndian(8, 2) + std::string(6, '\x01');
+    jpeg += std::string(imageBytes, '\x55') + "\xFF\xD9";
+    return jpeg;
+}
+
+// Needs the Exif reader: skipped while PhotoMetadataDate finds nothing in the file.
+TEST_F(CaptureDateTest, MetadataDateBeatsTheHeadScan) {
+    const std::string photo = Write("IMG_20180725_163423.JPG", JpegWithExif(1 << 20));
+    ExifData record;
+    record.FileName = photo;
+    const platform::ReadOnlyFile opened(photo);
+    const std::optional<std::uint64_t> before = test::BytesReadByProcess();
+    AssignCaptureDate(record, {.DateByFileTimes = false}, &opened);
+    const std::optional<std::uint64_t> after = test::BytesReadByProcess();
+    if (before && after) {
+        // The Exif block lies in the head: the one read of the head is all it costs (the rest
+        // is the count's own reading; a further read would take a whole block).
+        EXPECT_LT(*after - *before, HeadLimit + 4096);
+    }
+    const std::string bytes = Read(photo);
+    metadata::ByteSource whole(bytes);
+    if (!metadata::PhotoMetadataDate(whole)) {
+        GTEST_SKIP() << "no Exif reader in this build";
+    }
+    EXPECT_EQ(record.DateText, "2012:05:04 21:49:19");
+    EXPECT_EQ(record.DateFrom, DateSource::Exif);
+
+    AssignCaptureDate(record, {.DateByFileTimes = false, .MetadataDate = false}, &opened);
+    EXPECT_EQ(record.DateText, "2001:01:01 00:00:00");
+    EXPECT_EQ(record.DateFrom, DateSource::Head);
+
+    // A companion is read the same way.
+    Write("MVI_0001.THM", JpegWithExif(100));
+    record.FileName = Write("MVI_0001.MOV", "video");
+    record.IsVideo = true;
+    record.ThumbFileName = ThumbnailFor(record.FileName);
+    AssignCaptureDate(record, {.DateByFileTimes = false});
+    EXPECT_EQ(record.DateText, "2012:05:04 21:49:19");
+    EXPECT_EQ(record.DateFrom, DateSource::Companion);
+}
+
+// Needs the video header reader: skipped while VideoHeaderDate finds nothing in the file.
+TEST_F(CaptureDateTest, VideoHeaderComesAfterTheCompanionAndBeforeTheName) {
+    const std::string takenText = "2012:05:04 21:49:19";  // TZ=UTC
+    const std::string video =
+        Write("v/VID_20190821_105723.mp4", test::Ftyp() + test::Moov(1336168159));
+    const std::string bytes = Read(video);
+    metadata::ByteSource whole(bytes);
+    if (!metadata::VideoHeaderDate(whole, std::time(nullptr), true)) {
+        GTEST_SKIP() << "no video header reader in this build";
+    }
+    ExifData record;
+    record.FileName = video;
+    record.IsVideo = true;
+    SetTimes(video, 1115251200, 1115251200);
+
+    AssignCaptureDate(record, {});
+    EXPECT_EQ(record.DateText, takenText);
+    EXPECT_EQ(record.DateFrom, DateSource::Video);
+    AssignCaptureDate(record, {.VideoHeaderDate = false});
+    EXPECT_EQ(record.DateText, "2019:08:21 10:57:23");
+    EXPECT_EQ(record.DateFrom, DateSource::Name);
+    AssignCaptureDate(record, {.VideoHeaderDate = false, .NameDate = false});
+    EXPECT_EQ(record.DateFrom, DateSource::FileTimes);
+
+    record.ThumbFileName =
+        Write("v/VID_20190821_105723.THM", HeadWithDate(100, 5, "2011:01:02 03:04:05"));
+    AssignCaptureDate(record, {});
+    EXPECT_EQ(record.DateText, "2011:01:02 03:04:05");
+    EXPECT_EQ(record.DateFrom, DateSource::Companion);
 }
 
 }  // namespace

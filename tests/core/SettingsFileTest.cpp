@@ -72,6 +72,9 @@ protected:
         values.DeleteOriginalFile = true;
         values.RenameOriginalFile = true;
         values.VideoHeaderDate = false;
+        values.MetadataDate = false;
+        values.ExtendedFormats = false;
+        values.NameDate = false;
         return values;
     }
 
@@ -102,6 +105,9 @@ TEST_F(SettingsFileTest, AFileThatGivesNothingGivesEveryDefault) {
         EXPECT_EQ(values, SettingsValues{});
         EXPECT_EQ(values.VideoPathEdit, "video");
         EXPECT_TRUE(values.UndefFileBox);
+        EXPECT_TRUE(values.MetadataDate);
+        EXPECT_TRUE(values.ExtendedFormats);
+        EXPECT_TRUE(values.NameDate);
         EXPECT_TRUE(values.Levels.empty());
         EXPECT_EQ(values.RenameExpression, "$NAME");
         EXPECT_EQ(result, documents);
@@ -147,6 +153,12 @@ TEST_F(SettingsFileTest, NumbersReadAsTheirKeysSay) {
         {"UndefFileBox=", [](const auto& v) { return v.UndefFileBox; }},
         {"VideoHeaderDate=0", [](const auto& v) { return !v.VideoHeaderDate; }},
         {"VideoHeaderDate=abc", [](const auto& v) { return v.VideoHeaderDate; }},
+        {"MetadataDate=0", [](const auto& v) { return !v.MetadataDate; }},
+        {"MetadataDate=", [](const auto& v) { return v.MetadataDate; }},
+        {"ExtendedFormats=0", [](const auto& v) { return !v.ExtendedFormats; }},
+        {"ExtendedFormats=abc", [](const auto& v) { return v.ExtendedFormats; }},
+        {"NameDate=0", [](const auto& v) { return !v.NameDate; }},
+        {"NameDate=1", [](const auto& v) { return v.NameDate; }},
         {"LangBox=3", [](const auto& v) { return v.LangBox == 3; }},
         {"LangBox=5", [](const auto& v) { return v.LangBox == 0; }},
         {"LangBox=-1", [](const auto& v) { return v.LangBox == 0; }},
@@ -193,7 +205,10 @@ TEST_F(SettingsFileTest, SaveWritesEveryOptionInOrderAndLoadGivesThemBack) {
               "DeleteOriginalFile=1\n"
               "RenameOriginalFile=1\n"
               "RenameExpression=$YYYY-$MM-$DD_$NAME\n"
-              "VideoHeaderDate=0\n");
+              "VideoHeaderDate=0\n"
+              "MetadataDate=0\n"
+              "ExtendedFormats=0\n"
+              "NameDate=0\n");
 
     ASSERT_TRUE(SaveResultDirectory(m_settings, "/srv/My Photos/"));
     SettingsValues values;
@@ -252,6 +267,9 @@ TEST_F(SettingsFileTest, SavesKeepEveryOtherLineOfTheFile) {
               "RenameOriginalFile=0\r\n"
               "RenameExpression=$NAME\r\n"
               "VideoHeaderDate=1\r\n"
+              "MetadataDate=1\r\n"
+              "ExtendedFormats=1\r\n"
+              "NameDate=1\r\n"
               "\r\n"
               "[Later]\r\n"
               "x=y\r\n");

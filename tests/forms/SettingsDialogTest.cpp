@@ -82,6 +82,7 @@ private Q_SLOTS:
     void SaveKeepsTheOtherKeys();
     void SaveThatCannotWriteStaysOpen();
     void TranslatedIntoEnglish();
+    void WideEnoughForTheCaptionsOfEveryLanguage();
 };
 
 void SettingsDialogTest::FreshInstallation() {
@@ -101,6 +102,9 @@ void SettingsDialogTest::FreshInstallation() {
     auto* layout = dialog.layout();
     QCOMPARE(layout->indexOf(Control<QCheckBox>(dialog, "VideoHeaderDate")),
              layout->indexOf(Control<QCheckBox>(dialog, "UndefFileBox")) + 1);
+    for (const char* name : {"VideoHeaderDate", "MetadataDate", "ExtendedFormats", "NameDate"}) {
+        QVERIFY2(Control<QCheckBox>(dialog, name)->isChecked(), name);
+    }
     QVERIFY(dialog.IsSettingsValid());
 }
 
@@ -109,7 +113,8 @@ void SettingsDialogTest::ShowsTheLoadedOptions() {
     tree.Write("settings.ini",
                "[SETTINGS]\nMonthLangBox=1\nVideoWithPhotoCheckBox=1\nVideoPathEdit=clips\n"
                "UndefFileBox=0\nUndefFileEdit=nodate\nVideoHeaderDate=0\nDeleteOriginalFile=1\n"
-               "RenameOriginalFile=1\nRenameExpression=$YY-$NAME\n"
+               "RenameOriginalFile=1\nRenameExpression=$YY-$NAME\nMetadataDate=0\n"
+               "ExtendedFormats=0\nNameDate=0\n"
                "Levels=\"$YYYY\" \"$Month\"\n");
     Program program(tree);
     TSettingsForm& dialog = program.Dialog();
@@ -123,7 +128,16 @@ void SettingsDialogTest::ShowsTheLoadedOptions() {
     QVERIFY(!Control<QCheckBox>(dialog, "UndefFileBox")->isChecked());
     QVERIFY(Control<QLineEdit>(dialog, "UndefFileEdit")->isEnabled());
     QCOMPARE(Control<QLineEdit>(dialog, "UndefFileEdit")->text(), QStringLiteral("nodate"));
-    QVERIFY(!Control<QCheckBox>(dialog, "VideoHeaderDate")->isChecked());
+    // The plain boxes, each named after the key it edits.
+    const std::pair<const char*, bool SettingsValues::*> flags[] = {
+        {"VideoHeaderDate", &SettingsValues::VideoHeaderDate},
+        {"MetadataDate", &SettingsValues::MetadataDate},
+        {"ExtendedFormats", &SettingsValues::ExtendedFormats},
+        {"NameDate", &SettingsValues::NameDate},
+    };
+    for (const auto& [name, flag] : flags) {
+        QVERIFY2(!Control<QCheckBox>(dialog, name)->isChecked(), name);
+    }
     QVERIFY(Control<QCheckBox>(dialog, "DeleteOriginalFile")->isChecked());
     QVERIFY(Control<QCheckBox>(dialog, "RenameOriginalFile")->isChecked());
     QCOMPARE(Control<QLineEdit>(dialog, "RenameSimpleResult")->text(),
@@ -132,11 +146,16 @@ void SettingsDialogTest::ShowsTheLoadedOptions() {
     // Unchecking the boxes by hand reaches the options a job reads, and their edits follow.
     Control<QCheckBox>(dialog, "VideoWithPhotoCheckBox")->click();
     Control<QCheckBox>(dialog, "UndefFileBox")->click();
-    Control<QCheckBox>(dialog, "VideoHeaderDate")->click();
+    for (const auto& [name, flag] : flags) {
+        Control<QCheckBox>(dialog, name)->click();
+        QVERIFY2(dialog.Values().Snapshot().get()->*flag, name);
+    }
     const auto values = dialog.Values().Snapshot();
     QVERIFY(!values->VideoWithPhotoCheckBox);
     QVERIFY(values->UndefFileBox);
-    QVERIFY(values->VideoHeaderDate);
+    for (const auto& [name, flag] : flags) {
+        QVERIFY2(values.get()->*flag, name);
+    }
     QVERIFY(!Control<QLineEdit>(dialog, "VideoPathEdit")->isEnabled());
     QVERIFY(!Control<QLineEdit>(dialog, "UndefFileEdit")->isEnabled());
 }
@@ -368,10 +387,16 @@ void SettingsDialogTest::TranslatedIntoEnglish() {
     for (const auto& [name, text] : translated) {
         QCOMPARE(Control<QLabel>(dialog, name)->text(), QString::fromUtf8(text));
     }
-    QCOMPARE(Control<QCheckBox>(dialog, "UndefFileBox")->text(),
-             QStringLiteral("Smart sorting when there is no EXIF date"));
-    QCOMPARE(Control<QCheckBox>(dialog, "VideoHeaderDate")->text(),
-             QStringLiteral("Date videos from their own header (MP4, MOV, 3GP, AVI)"));
+    const std::pair<const char*, const char*> boxes[] = {
+        {"UndefFileBox", "Smart sorting when there is no EXIF date"},
+        {"VideoHeaderDate", "Date videos from their own header (MP4, MOV, 3GP, AVI)"},
+        {"MetadataDate", "Capture date from the metadata (EXIF, XMP)"},
+        {"NameDate", "Date from the file name (IMG_20180725_163423, WhatsApp ...)"},
+        {"ExtendedFormats", "Modern formats (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"},
+    };
+    for (const auto& [name, text] : boxes) {
+        QCOMPARE(Control<QCheckBox>(dialog, name)->text(), QString::fromUtf8(text));
+    }
     QCOMPARE(Control<QGroupBox>(dialog, "sGroupBox1")->title(),
              QStringLiteral("Photo folder structure"));
     QCOMPARE(Control<QPushButton>(dialog, "Save")->text(), QStringLiteral("Save"));
@@ -409,6 +434,18 @@ void SettingsDialogTest::TranslatedIntoEnglish() {
     ModalAnswerer user;
     Control<QPushButton>(dialog, "Save")->click();
     QCOMPARE(user.Messages, QStringList{"Please enter the name of the folder"});
+}
+
+void SettingsDialogTest::WideEnoughForTheCaptionsOfEveryLanguage() {
+    for (int language = 0; language <= 4; ++language) {
+        TempTree tree;
+        tree.Write("settings.ini", "[SETTINGS]\nLangBox=" + std::to_string(language) + "\n");
+        tree.Write("langs.ini", FileContent(TESSAVO_LANGS_INI));
+        Program program(tree);
+        TSettingsForm& dialog = program.Dialog();
+        QVERIFY2(dialog.layout()->totalMinimumSize().width() <= dialog.width(),
+                 qPrintable(QString::number(language)));
+    }
 }
 
 }  // namespace tessavo::test
