@@ -7,8 +7,9 @@
 #include <locale>
 #include <optional>
 
-#include "engine/VideoHeader.h"
+#include "metadata/ByteSource.h"
 #include "metadata/DateText.h"
+#include "metadata/MetadataDate.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 
@@ -156,7 +157,15 @@ void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
         date = DateFromContent(record.ThumbFileName);
     }
     if (record.IsVideo && options.VideoHeaderDate && (date.empty() || date == ZeroDateText)) {
-        date = DateFromVideoHeader(record.FileName, std::time(nullptr)).value_or(std::string());
+        const platform::ReadOnlyFile file(record.FileName);
+        const std::string head = ReadFileHead(file, HeadLimit);
+        metadata::ByteSource source(
+            head, file.Size().value_or(0),
+            [&file](void* buffer, std::size_t count, std::uint64_t offset) {
+                return file.ReadAt(buffer, count, offset);
+            },
+            metadata::VideoExtraReads);
+        date = metadata::VideoHeaderDate(source, std::time(nullptr), false).value_or(std::string());
     }
     if (date.empty() || date == ZeroDateText) {
         date = options.DateByFileTimes ? DateFromFileTimes(record.FileName) : std::string();

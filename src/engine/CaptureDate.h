@@ -74,8 +74,8 @@ struct CaptureDateOptions {
 /// ThumbFileName are set. A photo is dated by its own content, a video by its companion's (a
 /// video's own content is never scanned as text). A video left without a date that way (no
 /// companion, a companion without a date, or the zero date) is dated from its own header
-/// (DateFromVideoHeader) when `options.VideoHeaderDate` is set. A file still without a date is
-/// dated by its file times when `options.DateByFileTimes` is set, else left undated. `opened`,
+/// (metadata::VideoHeaderDate) when `options.VideoHeaderDate` is set. A file still without a date
+/// is dated by its file times when `options.DateByFileTimes` is set, else left undated. `opened`,
 /// when given, is the record's own file, already opened (or not openable), so that a photo's
 /// content is read without opening it again.
 void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
