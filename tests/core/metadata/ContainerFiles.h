@@ -279,13 +279,17 @@ inline std::string TsPackets(unsigned pid, const std::string& payload, bool time
     return out;
 }
 
-/// An AVCHD stream: a program table packet, then a video stream whose first PES packet holds
-/// an access unit delimiter, the MDPM SEI (crossing a packet boundary) and a little slice data.
+/// An AVCHD stream: the program association and program map tables (one program, its H.264
+/// video on stream 0x1011), then the video stream, whose first PES packet holds an access
+/// unit delimiter, `sei` (crossing a packet boundary) and a little slice data.
 inline std::string AvchdStream(const std::string& sei, bool timeCoded) {
+    const std::string pat("\0\0\xb0\x0d\0\x01\xc1\0\0\0\x01\xe1\0\0\0\0\0", 17);
+    const std::string pmt("\0\x02\xb0\x12\0\x01\xc1\0\0\xf0\x11\xf0\0\x1b\xf0\x11\xf0\0\0\0\0\0",
+                          22);
     const std::string pes = std::string("\0\0\x01\xe0\0\0\x80\x80\x05\x21\0\x01\0\x01", 14) +
                             std::string("\0\0\0\x01\x09\xf0", 6) + std::string(150, '\x11') + sei +
                             std::string("\0\0\0\x01\x65", 5) + std::string(300, '\x22');
-    return TsPackets(0, std::string(1, '\0') + std::string(20, '\x01'), timeCoded) +
+    return TsPackets(0, pat, timeCoded) + TsPackets(0x100, pmt, timeCoded) +
            TsPackets(0x1011, pes, timeCoded);
 }
 
