@@ -43,6 +43,7 @@ class IsoBoxWalker {
 public:
     explicit IsoBoxWalker(ByteSource& source) : m_source(source) {}
 
+    /// The source the boxes are read from.
     ByteSource& Source() { return m_source; }
 
     /// The box at `offset` in a container that ends at `end`. Nothing when its header cannot be
