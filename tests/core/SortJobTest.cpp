@@ -10,7 +10,7 @@
 
 #include "core/RecordingHost.h"
 #include "core/TestTree.h"
-#include "core/VideoFiles.h"
+#include "core/metadata/ContainerFiles.h"
 #include "engine/CaptureDate.h"
 #include "engine/Collector.h"
 #include "engine/FileCompare.h"
