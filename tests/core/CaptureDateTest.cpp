@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/TestTree.h"
-#include "core/VideoFiles.h"
+#include "core/metadata/ContainerFiles.h"
 #include "engine/CaptureDate.h"
 #include "metadata/ByteSource.h"
 #include "metadata/MetadataDate.h"
