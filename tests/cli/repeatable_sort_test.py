@@ -48,8 +48,10 @@ def main():
         env = dict(os.environ, HOME=os.path.join(tmp, "home"),
                    XDG_CONFIG_HOME=os.path.join(tmp, "home", ".config"), TZ="UTC")
         library = os.path.join(tmp, "library")
+        dates = os.path.join(tmp, "dates.txt")
         manifest = subprocess.run([sys.executable, generator, library, "--files", "300", "--size", "3M",
-                                   "--seed", "7"], check=True, capture_output=True, text=True)
+                                   "--seed", "7", "--dates", dates], check=True, capture_output=True,
+                                  text=True)
         expected = dict(line.split("=") for line in manifest.stdout.split())
         before = tree(library)
 
@@ -87,6 +89,22 @@ def main():
                      if f"video/{name[4:8]}/{name[8:10]}/{name[10:12]}/{name}" not in first]
         check("phone videos land in the folders of their header dates", [], misplaced)
         check("the library has phone videos", True, len(phone) > 0)
+        # HEIC, TIFF, DNG, JPEG with XMP and no Exif, JPEG with its Exif after a large preview:
+        # only their metadata dates them (no date in the name, file times days later, no date
+        # text in the first 10000 bytes). Each lands in the folder of its capture day.
+        landed_at = {h: path for path, h in first.items()}
+        wrong_day = []
+        kinds = set()
+        with open(dates) as f:
+            for line in f:
+                taken, path = line.rstrip("\n").split("\t")
+                kinds.add(os.path.splitext(path)[1].lower())
+                landed = landed_at.get(before[path])
+                if landed is None or not landed.startswith(taken[:10].replace(":", "/") + "/"):
+                    wrong_day.append(f"{path} taken {taken}: {landed}")
+        check("files dated only by their metadata land in the folders of their days", [], wrong_day)
+        check("the library has HEIC, TIFF, DNG and JPEG files dated only by metadata",
+              [".dng", ".heic", ".jpg", ".tif"], sorted(kinds))
         media = {path: h for path, h in first.items() if not path.upper().endswith(".THM")}
         check("one copy of every distinct file", int(expected["distinct"]), len(media))
         check("no two copies alike", len(media), len(set(media.values())))
