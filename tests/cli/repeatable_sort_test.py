@@ -9,6 +9,7 @@ Usage: repeatable_sort_test.py TESSAVO_CLI GENERATE_LIBRARY
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -80,19 +81,27 @@ def main():
         check("the run on one processor gives the same tree", runs[0], runs[1])
 
         first = runs[0]
+        # Each file the checks below follow is looked up in the result by its bytes: the sort
+        # may have kept a copy of it under another name (the first in its order).
+        landed_at = {h: path for path, h in first.items()}
+
         # Phone videos have no companion and were copied off the phone days later: their own
         # header dates them (VID_YYYYMMDD_HHMMSS.mp4, taken at that UTC time), not their file time.
+        phone_name = re.compile(r"VID_(\d{4})(\d\d)(\d\d)_\d{6}\.mp4")
         phone = []
-        for folder, _, names in os.walk(os.path.join(library, "Phone backup")):
-            phone += [name for name in names if name.startswith("VID_") and name.endswith(".mp4")]
-        misplaced = [name for name in phone
-                     if f"video/{name[4:8]}/{name[8:10]}/{name[10:12]}/{name}" not in first]
+        misplaced = []
+        for path, h in before.items():
+            match = phone_name.fullmatch(os.path.basename(path))
+            if path.startswith("Phone backup/") and match:
+                phone.append(path)
+                landed = landed_at.get(h, "")
+                if not landed.startswith("video/{}/{}/{}/".format(*match.groups())):
+                    misplaced.append(f"{path}: {landed}")
         check("phone videos land in the folders of their header dates", [], misplaced)
         check("the library has phone videos", True, len(phone) > 0)
         # HEIC, TIFF, DNG, JPEG with XMP and no Exif, JPEG with its Exif after a large preview:
         # only their metadata dates them (no date in the name, file times days later, no date
         # text in the first 10000 bytes). Each lands in the folder of its capture day.
-        landed_at = {h: path for path, h in first.items()}
         wrong_day = []
         kinds = set()
         with open(dates) as f:
