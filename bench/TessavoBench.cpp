@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
+#include "metadata/PhotoDates.h"
 #include "platform/CompanionFinder.h"
 #include "platform/FileSystem.h"
 #include "settings/Settings.h"
@@ -141,11 +143,21 @@ void PhaseDate(const std::vector<std::string>& listed, unsigned threads) {
     }
     const double seconds = SecondsSince(start);
     std::size_t dated = 0;
+    std::map<std::string, std::size_t> bySource;
     for (const ExifData& record : records) {
         dated += record.HasDate ? 1 : 0;
+        if (record.HasDate) {
+            std::string name(metadata::DateSourceName(record.DateFrom));
+            std::replace(name.begin(), name.end(), ' ', '_');
+            ++bySource[name.empty() ? "unknown" : name];
+        }
     }
     std::printf("phase_s=%.4f threads=%u records=%zu dated=%zu", seconds, threads, records.size(),
                 dated);
+    // How many files each source dated (from_exif=..., from_head=...): what the time paid for.
+    for (const auto& [name, count] : bySource) {
+        std::printf(" from_%s=%zu", name.c_str(), count);
+    }
 }
 
 /// The earliest date text of `bytes` by plain Boost.Regex iteration over all of them: the

@@ -9,6 +9,7 @@ Usage: repeatable_sort_test.py TESSAVO_CLI GENERATE_LIBRARY
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -48,8 +49,10 @@ def main():
         env = dict(os.environ, HOME=os.path.join(tmp, "home"),
                    XDG_CONFIG_HOME=os.path.join(tmp, "home", ".config"), TZ="UTC")
         library = os.path.join(tmp, "library")
+        dates = os.path.join(tmp, "dates.txt")
         manifest = subprocess.run([sys.executable, generator, library, "--files", "300", "--size", "3M",
-                                   "--seed", "7"], check=True, capture_output=True, text=True)
+                                   "--seed", "7", "--dates", dates], check=True, capture_output=True,
+                                  text=True)
         expected = dict(line.split("=") for line in manifest.stdout.split())
         before = tree(library)
 
@@ -78,15 +81,39 @@ def main():
         check("the run on one processor gives the same tree", runs[0], runs[1])
 
         first = runs[0]
+        # Each file the checks below follow is looked up in the result by its bytes: the sort
+        # may have kept a copy of it under another name (the first in its order).
+        landed_at = {h: path for path, h in first.items()}
+
         # Phone videos have no companion and were copied off the phone days later: their own
         # header dates them (VID_YYYYMMDD_HHMMSS.mp4, taken at that UTC time), not their file time.
+        phone_name = re.compile(r"VID_(\d{4})(\d\d)(\d\d)_\d{6}\.mp4")
         phone = []
-        for folder, _, names in os.walk(os.path.join(library, "Phone backup")):
-            phone += [name for name in names if name.startswith("VID_") and name.endswith(".mp4")]
-        misplaced = [name for name in phone
-                     if f"video/{name[4:8]}/{name[8:10]}/{name[10:12]}/{name}" not in first]
+        misplaced = []
+        for path, h in before.items():
+            match = phone_name.fullmatch(os.path.basename(path))
+            if path.startswith("Phone backup/") and match:
+                phone.append(path)
+                landed = landed_at.get(h, "")
+                if not landed.startswith("video/{}/{}/{}/".format(*match.groups())):
+                    misplaced.append(f"{path}: {landed}")
         check("phone videos land in the folders of their header dates", [], misplaced)
         check("the library has phone videos", True, len(phone) > 0)
+        # HEIC, TIFF, DNG, JPEG with XMP and no Exif, JPEG with its Exif after a large preview:
+        # only their metadata dates them (no date in the name, file times days later, no date
+        # text in the first 10000 bytes). Each lands in the folder of its capture day.
+        wrong_day = []
+        kinds = set()
+        with open(dates) as f:
+            for line in f:
+                taken, path = line.rstrip("\n").split("\t")
+                kinds.add(os.path.splitext(path)[1].lower())
+                landed = landed_at.get(before[path])
+                if landed is None or not landed.startswith(taken[:10].replace(":", "/") + "/"):
+                    wrong_day.append(f"{path} taken {taken}: {landed}")
+        check("files dated only by their metadata land in the folders of their days", [], wrong_day)
+        check("the library has HEIC, TIFF, DNG and JPEG files dated only by metadata",
+              [".dng", ".heic", ".jpg", ".tif"], sorted(kinds))
         media = {path: h for path, h in first.items() if not path.upper().endswith(".THM")}
         check("one copy of every distinct file", int(expected["distinct"]), len(media))
         check("no two copies alike", len(media), len(set(media.values())))
