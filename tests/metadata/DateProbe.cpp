@@ -5,7 +5,6 @@
 //
 //   tessavo_date_probe PATH...
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,27 +17,10 @@
 
 namespace {
 
-/// Video containers whose extensions the media tables may not list yet: the probe dates them as
-/// videos all the same, so that their header readers are asked.
-constexpr std::array<std::string_view, 5> MoreVideoExtensions = {".MKV", ".WEBM", ".MTS", ".M2TS",
-                                                                 ".M4V"};
-
+/// A file is a video when the tables of the modern formats say so, as in a sort with the
+/// default settings.
 bool IsVideo(std::string_view path) {
-    if (tessavo::IsVideoFile(path)) {
-        return true;
-    }
-    std::string extension(tessavo::FileExtension(path));
-    for (char& c : extension) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    for (std::string_view more : MoreVideoExtensions) {
-        if (extension == more) {
-            return true;
-        }
-    }
-    return false;
+    return tessavo::IsVideoFile(path, tessavo::MediaTablesFor(true));
 }
 
 }  // namespace
