@@ -128,15 +128,15 @@ std::optional<std::string_view> ReadHead(const platform::ReadOnlyFile& file) {
 }
 
 /// The bytes of the open `file` whose head is `head`, for the metadata readers: the head, then
-/// at most `extraReads` further reads of the file.
+/// at most `extraReads` further reads of the file, each of at least `blockSize` bytes.
 metadata::ByteSource SourceOver(const platform::ReadOnlyFile& file, std::string_view head,
-                                int extraReads) {
+                                int extraReads, std::size_t blockSize) {
     return metadata::ByteSource(
         head, file.Size().value_or(head.size()),
         [&file](void* buffer, std::size_t count, std::uint64_t offset) {
             return file.ReadAt(buffer, count, offset);
         },
-        extraReads);
+        extraReads, blockSize);
 }
 
 /// The date of a still image (or a companion) that is open as `file`: with `useMetadata` the
@@ -147,7 +147,8 @@ FoundDate DateOfImage(const platform::ReadOnlyFile& file, bool useMetadata) {
         return {};
     }
     if (useMetadata) {
-        metadata::ByteSource source = SourceOver(file, *head, metadata::PhotoExtraReads);
+        metadata::ByteSource source =
+            SourceOver(file, *head, metadata::PhotoExtraReads, metadata::PhotoBlockSize);
         DateSource from = DateSource::None;
         std::optional<std::string> date = metadata::PhotoMetadataDate(source, &from);
         if (date && IsRealDate(*date)) {
@@ -167,7 +168,8 @@ FoundDate DateOfVideoHeader(const platform::ReadOnlyFile& file, bool extended) {
     if (!head) {
         return {};
     }
-    metadata::ByteSource source = SourceOver(file, *head, metadata::VideoExtraReads);
+    metadata::ByteSource source =
+        SourceOver(file, *head, metadata::VideoExtraReads, metadata::VideoBlockSize);
     std::optional<std::string> date =
         metadata::VideoHeaderDate(source, std::time(nullptr), extended);
     if (!date || !IsRealDate(*date)) {

@@ -4,20 +4,13 @@
 #include <utility>
 
 namespace tessavo::metadata {
-namespace {
-
-// A read beyond the head takes at least this much, so that the structures that follow the one
-// asked for come with it.
-constexpr std::size_t BlockSize = 64 * 1024;
-
-}  // namespace
-
 ByteSource::ByteSource(std::string_view head, std::uint64_t size, ReadAtFunction readAt,
-                       int maxReads)
+                       int maxReads, std::size_t blockSize)
     : m_head(head.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), size)))),
       m_size(size),
       m_readAt(std::move(readAt)),
-      m_maxReads(maxReads) {}
+      m_maxReads(maxReads),
+      m_blockSize(blockSize) {}
 
 ByteSource::ByteSource(std::string_view whole) : m_head(whole), m_size(whole.size()) {}
 
@@ -50,7 +43,7 @@ std::optional<std::string_view> ByteSource::BytesUpTo(std::uint64_t offset, std:
     }
     ++m_readsMade;
     const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::max(count, BlockSize), m_size - offset));
+        std::min<std::uint64_t>(std::max(count, m_blockSize), m_size - offset));
     m_block.resize(wanted);
     const std::int64_t got = m_readAt(m_block.data(), wanted, offset);
     if (got < 0) {

@@ -26,12 +26,20 @@ inline constexpr std::size_t MaxSpan = 65536 + 64;
 inline constexpr int PhotoExtraReads = 2;
 /// Further reads a video's header may cost: its boxes or chunks are spread over the file.
 inline constexpr int VideoExtraReads = 8;
+/// The least a read beyond the head takes for a photo: the segments and chunks that follow the
+/// one asked for come with it.
+inline constexpr std::size_t PhotoBlockSize = 64 * 1024;
+/// The least a read beyond the head takes for a video: a box header lies in front of media
+/// data, so a read brings little more than the header it is for.
+inline constexpr std::size_t VideoBlockSize = 4 * 1024;
 
 class ByteSource {
 public:
     /// `head` holds the first head.size() bytes of data `size` bytes long; `readAt` (may be
-    /// empty) reaches the rest, at most `maxReads` times. The head must outlive the source.
-    ByteSource(std::string_view head, std::uint64_t size, ReadAtFunction readAt, int maxReads);
+    /// empty) reaches the rest, at most `maxReads` times, each read taking at least `blockSize`
+    /// bytes (fewer at the end). The head must outlive the source.
+    ByteSource(std::string_view head, std::uint64_t size, ReadAtFunction readAt, int maxReads,
+               std::size_t blockSize = PhotoBlockSize);
     /// All of the data is in memory (an embedded block, a test's bytes): no reads at all.
     explicit ByteSource(std::string_view whole);
 
@@ -57,6 +65,7 @@ private:
     ReadAtFunction m_readAt;
     int m_maxReads = 0;
     int m_readsMade = 0;
+    std::size_t m_blockSize = PhotoBlockSize;
     std::string m_block;
     std::uint64_t m_blockOffset = 0;
 };

@@ -308,7 +308,7 @@ inline HeaderDate VideoHeaderDateOfFile(const std::string& path, std::int64_t no
         [&file](void* buffer, std::size_t count, std::uint64_t offset) {
             return file.ReadAt(buffer, count, offset);
         },
-        metadata::VideoExtraReads);
+        metadata::VideoExtraReads, metadata::VideoBlockSize);
     const std::optional<std::string> date = metadata::VideoHeaderDate(source, now, extended);
     return {date, source.ReadsMade()};
 }
