@@ -2,7 +2,8 @@
 
 // What the metadata fuzz targets share: a byte source over the fuzzer's input that holds only
 // its first bytes and reaches the rest through counted reads, as the engine's source over a
-// file does, and the check that a date is a well-formed date text.
+// file does, the checks that a date is a well-formed date text, and the run of a still-image
+// reader both over the whole input and as the engine sees a file.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <string_view>
 
 #include "metadata/ByteSource.h"
+#include "metadata/DateValue.h"
+#include "metadata/PhotoDates.h"
 
 namespace tessavo::fuzz {
 
@@ -58,6 +61,36 @@ inline void CheckReads(const metadata::ByteSource& source, int reads, int budget
     if (reads > budget || source.ReadsMade() != reads) {
         std::abort();
     }
+}
+
+/// Aborts unless every date in `dates` is a checked date text.
+inline void CheckDates(const metadata::PhotoDates& dates) {
+    for (const std::string* field :
+         {&dates.ExifOriginal, &dates.ExifDigitized, &dates.XmpOriginal, &dates.XmpContentCreated,
+          &dates.IptcCreated, &dates.XmpCreate}) {
+        if (!field->empty() && metadata::ExifDateText(*field) != *field) {
+            std::abort();
+        }
+    }
+}
+
+/// Runs `read(source, dates)` over `data` whole, then with only its first third as the head and
+/// the rest through the photo read budget, which it must keep.
+template <typename Read>
+void RunBothWays(const std::uint8_t* data, std::size_t size, Read read) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    {
+        metadata::PhotoDates dates;
+        metadata::ByteSource whole(bytes);
+        read(whole, dates);
+        CheckDates(dates);
+    }
+    int reads = 0;
+    metadata::PhotoDates dates;
+    metadata::ByteSource split = SourceOver(bytes, size / 3, metadata::PhotoExtraReads, reads);
+    read(split, dates);
+    CheckDates(dates);
+    CheckReads(split, reads, metadata::PhotoExtraReads);
 }
 
 }  // namespace tessavo::fuzz

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "PhotoFuzz.h"
+#include "FuzzSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tessavo::metadata;
@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PhotoDates dates;
     ReadXmpDates(text, dates);
     ReadPhotoshopDates(text, dates);
-    fuzz::CheckDates(dates);
+    tessavo::fuzz::CheckDates(dates);
     return 0;
 }

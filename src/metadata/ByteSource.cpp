@@ -30,6 +30,9 @@ std::optional<std::string_view> ByteSource::BytesUpTo(std::uint64_t offset, std:
         return std::nullopt;
     }
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - offset));
+    if (count == 0) {
+        return std::string_view();
+    }
     if (offset + count <= m_head.size()) {
         return m_head.substr(static_cast<std::size_t>(offset), count);
     }

@@ -9,21 +9,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-/// The number written by `count` digits at `at`, or -1 when any is not a digit.
-int Digits(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!IsDigit(text[i])) {
-            return -1;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -51,14 +36,14 @@ bool IsAcceptableTail(std::string_view tail) {
         ++i;
     } else if (i < tail.size() && (tail[i] == '+' || tail[i] == '-')) {
         ++i;
-        if (Digits(tail, i, 2) < 0) {
+        if (DigitsAt(tail, i, 2) < 0) {
             return false;
         }
         i += 2;
         if (i < tail.size() && tail[i] == ':') {
             ++i;
         }
-        if (Digits(tail, i, 2) < 0) {
+        if (DigitsAt(tail, i, 2) < 0) {
             return false;
         }
         i += 2;
@@ -73,6 +58,20 @@ bool IsAcceptableTail(std::string_view tail) {
 }
 
 }  // namespace
+
+int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (at > text.size() || count > text.size() - at) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!IsDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
 
 std::optional<std::string> DateTextOf(int year, int month, int day, int hour, int minute,
                                       int second) {
@@ -97,8 +96,8 @@ std::optional<std::string> ExifDateText(std::string_view text) {
         !IsAcceptableTail(text.substr(19))) {
         return std::nullopt;
     }
-    return DateTextOf(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2),
-                      Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+    return DateTextOf(DigitsAt(text, 0, 4), DigitsAt(text, 5, 2), DigitsAt(text, 8, 2),
+                      DigitsAt(text, 11, 2), DigitsAt(text, 14, 2), DigitsAt(text, 17, 2));
 }
 
 std::optional<std::string> IsoDateText(std::string_view text) {
@@ -111,24 +110,24 @@ std::optional<std::string> IsoDateText(std::string_view text) {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
     }
-    const int year = Digits(text, 0, 4);
-    const int month = Digits(text, 5, 2);
-    const int day = Digits(text, 8, 2);
+    const int year = DigitsAt(text, 0, 4);
+    const int month = DigitsAt(text, 5, 2);
+    const int day = DigitsAt(text, 8, 2);
     if (text.size() == 10) {
         return DateTextOf(year, month, day, 0, 0, 0);
     }
     if (text[10] != 'T' || text.size() < 16 || text[13] != ':') {
         return std::nullopt;
     }
-    const int hour = Digits(text, 11, 2);
-    const int minute = Digits(text, 14, 2);
+    const int hour = DigitsAt(text, 11, 2);
+    const int minute = DigitsAt(text, 14, 2);
     int second = 0;
     std::size_t end = 16;
     if (text.size() > 16 && text[16] == ':') {
         if (text.size() < 19) {
             return std::nullopt;  // "10:09:" or "10:09:4": the seconds are cut short
         }
-        second = Digits(text, 17, 2);
+        second = DigitsAt(text, 17, 2);
         end = 19;
     }
     if (!IsAcceptableTail(text.substr(end))) {

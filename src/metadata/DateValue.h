@@ -22,6 +22,10 @@ std::optional<std::string> ExifDateText(std::string_view text);
 /// time that does not exist.
 std::optional<std::string> IsoDateText(std::string_view text);
 
+/// The number written by the `count` ASCII digits at `at` in `text`, or -1 when they run past
+/// its end or any of them is not a digit.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t count);
+
 /// The date of year, month, day, hour, minute and second as a date text, when they make a real
 /// date and time in years 1800 to 9999; nothing otherwise.
 std::optional<std::string> DateTextOf(int year, int month, int day, int hour, int minute,

@@ -11,21 +11,6 @@ constexpr unsigned char ApplicationRecord = 2;
 constexpr unsigned char DateCreated = 55;
 constexpr unsigned char TimeCreated = 60;
 
-/// The number written by the `count` digits at `at`, or -1.
-int Digits(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return -1;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
 void ReadIptcDates(std::string_view records, PhotoDates& dates) {
@@ -66,11 +51,11 @@ void ReadIptcDates(std::string_view records, PhotoDates& dates) {
     if (date.empty()) {
         return;
     }
-    const int year = Digits(date, 0, 4);
-    const int month = Digits(date, 4, 2);
-    const int day = Digits(date, 6, 2);
-    std::optional<std::string> created =
-        DateTextOf(year, month, day, Digits(time, 0, 2), Digits(time, 2, 2), Digits(time, 4, 2));
+    const int year = DigitsAt(date, 0, 4);
+    const int month = DigitsAt(date, 4, 2);
+    const int day = DigitsAt(date, 6, 2);
+    std::optional<std::string> created = DateTextOf(year, month, day, DigitsAt(time, 0, 2),
+                                                    DigitsAt(time, 2, 2), DigitsAt(time, 4, 2));
     if (!created) {
         created = DateTextOf(year, month, day, 0, 0, 0);
     }

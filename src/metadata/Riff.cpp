@@ -7,6 +7,7 @@
 #include "metadata/DateValue.h"
 #include "metadata/IsoBoxes.h"
 #include "metadata/PhotoDates.h"
+#include "platform/TextRules.h"
 
 namespace tessavo::metadata {
 namespace {
@@ -119,10 +120,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 /// The number written by all of `text`'s characters, which must be 1 to 4 digits.
 std::optional<int> Number(std::string_view text) {
     if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), IsDigit)) {
@@ -139,9 +136,7 @@ std::optional<int> Number(std::string_view text) {
 template <std::size_t N>
 int IndexOf(std::string_view name, const std::array<std::string_view, N>& names) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (name.size() == names[i].size() &&
-            std::equal(name.begin(), name.end(), names[i].begin(),
-                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); })) {
+        if (platform::EqualIgnoringAsciiCase(name, names[i])) {
             return static_cast<int>(i);
         }
     }
@@ -163,30 +158,6 @@ bool ParseClock(std::string_view text, DateTime& t) {
     t.Minute = *minute;
     t.Second = *second;
     return true;
-}
-
-/// "2012:05:04 21:49:19" with ':', '-' or '/' between the parts of the date (the same one twice),
-/// and ' ' or 'T' before the time.
-std::optional<DateTime> ParseNumericDate(std::string_view text) {
-    if (text.size() != 19) {
-        return std::nullopt;
-    }
-    const char separator = text[4];
-    if ((separator != ':' && separator != '-' && separator != '/') || text[7] != separator ||
-        (text[10] != ' ' && text[10] != 'T')) {
-        return std::nullopt;
-    }
-    const std::optional<int> year = Number(text.substr(0, 4));
-    const std::optional<int> month = Number(text.substr(5, 2));
-    const std::optional<int> day = Number(text.substr(8, 2));
-    DateTime t;
-    if (!year || !month || !day || !ParseClock(text.substr(11), t)) {
-        return std::nullopt;
-    }
-    t.Year = *year;
-    t.Month = *month;
-    t.Day = *day;
-    return t;
 }
 
 /// "SAT MAY 04 21:49:19 2012": day name, month name, day, time, year, separated by blanks.
@@ -230,10 +201,20 @@ std::optional<std::string> ParseIditText(std::string_view text) {
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    std::optional<DateTime> t = ParseNumericDate(text);
-    if (!t) {
-        t = ParseAsctimeDate(text);
+    if (text.size() == 19) {
+        // The numeric layouts: the Exif one, also with '-' or '/' between the parts of the date
+        // and 'T' before the time.
+        std::string numeric(text);
+        if (numeric[4] == '/' && numeric[7] == '/') {
+            numeric[4] = numeric[7] = ':';
+        }
+        std::optional<std::string> date = ExifDateText(numeric);
+        if (!date || *date < "1970") {
+            return std::nullopt;
+        }
+        return date;
     }
+    const std::optional<DateTime> t = ParseAsctimeDate(text);
     if (!t || t->Year < 1970) {
         return std::nullopt;
     }

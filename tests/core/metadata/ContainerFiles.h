@@ -23,6 +23,12 @@ namespace tessavo::test {
 /// Seconds from 1904-01-01, the clock of ISO base media, to the Unix epoch.
 inline constexpr std::int64_t SecondsFrom1904 = 2082844800;
 
+// The video tests run with TZ=UTC; "now" is 2024-01-01 00:00:00 UTC, the capture time
+// 2012-05-04 21:49:19 UTC.
+inline constexpr std::int64_t Now = 1704067200;
+inline constexpr std::int64_t Taken = 1336168159;
+inline const std::string TakenText = "2012:05:04 21:49:19";
+
 inline std::string BigEndian(std::uint64_t value, int bytes) {
     std::string out;
     for (int i = bytes - 1; i >= 0; --i) {

@@ -17,11 +17,7 @@ namespace {
 using namespace test;
 using namespace std::string_literals;
 
-// The tests run with TZ=UTC; "now" is 2024-01-01 00:00:00 UTC.
-constexpr std::int64_t Now = 1704067200;
 constexpr std::int64_t OneDay = 86400;
-constexpr std::int64_t Taken = 1336168159;  // 2012-05-04 21:49:19 UTC
-const std::string TakenText = "2012:05:04 21:49:19";
 
 class IsoMovieTest : public TestTree {
 protected:

@@ -13,10 +13,6 @@ namespace {
 using namespace test;
 using namespace std::string_literals;
 
-// The tests run with TZ=UTC; "now" is 2024-01-01 00:00:00 UTC.
-constexpr std::int64_t Now = 1704067200;
-const std::string TakenText = "2012:05:04 21:49:19";
-
 class AviTest : public TestTree {};
 
 TEST_F(AviTest, DateIsTheIditChunkOfTheHeaderList) {

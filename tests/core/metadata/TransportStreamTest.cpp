@@ -13,9 +13,6 @@ namespace {
 using namespace test;
 using namespace std::string_literals;
 
-// The tests run with TZ=UTC; "now" is 2024-01-01 00:00:00 UTC.
-constexpr std::int64_t Now = 1704067200;
-
 class TransportStreamTest : public TestTree {};
 
 TEST_F(TransportStreamTest, AvchdRecordingTimeIsTheCamerasClock) {
