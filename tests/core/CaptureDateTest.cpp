@@ -1,12 +1,10 @@
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 #include "core/TestTree.h"
 #include "core/metadata/ContainerFiles.h"
+#include "core/metadata/PhotoBuilders.h"
 #include "engine/CaptureDate.h"
-#include "metadata/ByteSource.h"
-#include "metadata/MetadataDate.h"
 #include "platform/FileSystem.h"
 
 namespace tessavo {
@@ -266,25 +264,14 @@ TEST_F(CaptureDateTest, TheFirstRealDateWinsInTheOrderOfTheSources) {
 /// which the head scan picks) and DateTimeOriginal 2012:05:04 21:49:19 in its Exif IFD, followed
 /// by `imageBytes` of image data.
 std::string JpegWithExif(std::size_t imageBytes) {
-    using test::BigEndian;
-    const auto entry = [](int tag, int type, int count, std::uint32_t value) {
-        return BigEndian(tag, 2) + BigEndian(type, 2) + BigEndian(count, 4) + BigEndian(value, 4);
-    };
-    constexpr int Ascii = 2, Long = 4;
-    std::string tiff = std::string("MM\0*", 4) + BigEndian(8, 4);
-    tiff += BigEndian(2, 2) + entry(0x0132, Ascii, 20, 38) + entry(0x8769, Long, 1, 58) +
-            BigEndian(0, 4);
-    tiff += std::string("2001:01:01 00:00:00\0", 20);
-    tiff += BigEndian(1, 2) + entry(0x9003, Ascii, 20, 76) + BigEndian(0, 4);
-    tiff += std::string("2012:05:04 21:49:19\0", 20);
-    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
-    std::string jpeg = "\xFF\xD8\xFF\xE1" + BigEndian(app1.size() + 2, 2) + app1;
-    jpeg += "\xFF\xDA" + BigEndian(8, 2) + std::string(6, '\x01');
-    jpeg += std::string(imageBytes, '\x55') + "\xFF\xD9";
+    using namespace metadata::test;
+    std::string jpeg = BuildJpeg({ExifSegment(BuildTiff(
+        false, {Ascii(0x0132, "2001:01:01 00:00:00")}, {Ascii(0x9003, "2012:05:04 21:49:19")}))});
+    // The image data go between the scan header and the end of the image.
+    jpeg.insert(jpeg.size() - 2, std::string(imageBytes, '\x55'));
     return jpeg;
 }
 
-// Needs the Exif reader: skipped while PhotoMetadataDate finds nothing in the file.
 TEST_F(CaptureDateTest, MetadataDateBeatsTheHeadScan) {
     const std::string photo = Write("IMG_20180725_163423.JPG", JpegWithExif(1 << 20));
     ExifData record;
@@ -297,11 +284,6 @@ TEST_F(CaptureDateTest, MetadataDateBeatsTheHeadScan) {
         // The Exif block lies in the head: the one read of the head is all it costs (the rest
         // is the count's own reading; a further read would take a whole block).
         EXPECT_LT(*after - *before, HeadLimit + 4096);
-    }
-    const std::string bytes = Read(photo);
-    metadata::ByteSource whole(bytes);
-    if (!metadata::PhotoMetadataDate(whole)) {
-        GTEST_SKIP() << "no Exif reader in this build";
     }
     EXPECT_EQ(record.DateText, "2012:05:04 21:49:19");
     EXPECT_EQ(record.DateFrom, DateSource::Exif);
@@ -320,16 +302,10 @@ TEST_F(CaptureDateTest, MetadataDateBeatsTheHeadScan) {
     EXPECT_EQ(record.DateFrom, DateSource::Companion);
 }
 
-// Needs the video header reader: skipped while VideoHeaderDate finds nothing in the file.
 TEST_F(CaptureDateTest, VideoHeaderComesAfterTheCompanionAndBeforeTheName) {
     const std::string takenText = "2012:05:04 21:49:19";  // TZ=UTC
     const std::string video =
         Write("v/VID_20190821_105723.mp4", test::Ftyp() + test::Moov(1336168159));
-    const std::string bytes = Read(video);
-    metadata::ByteSource whole(bytes);
-    if (!metadata::VideoHeaderDate(whole, std::time(nullptr), true)) {
-        GTEST_SKIP() << "no video header reader in this build";
-    }
     ExifData record;
     record.FileName = video;
     record.IsVideo = true;

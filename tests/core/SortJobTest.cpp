@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -15,8 +14,6 @@
 #include "engine/Collector.h"
 #include "engine/FileCompare.h"
 #include "engine/Tessavo.h"
-#include "metadata/ByteSource.h"
-#include "metadata/MetadataDate.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderScan.h"
 #include "settings/Settings.h"
@@ -300,12 +297,6 @@ TEST_F(SortJobTest, SmartSortingOptionIsReadForEachFile) {
 
 TEST_F(SortJobTest, VideoHeaderOptionIsReadForEachFile) {
     const std::string phone = Write("VID_0001.MP4", test::Ftyp() + test::Moov(1336168159));
-    // Dating goes through the metadata readers' entry point: skipped while it finds nothing.
-    const std::string bytes = Read(phone);
-    metadata::ByteSource source(bytes);
-    if (!metadata::VideoHeaderDate(source, std::time(nullptr), false)) {
-        GTEST_SKIP() << "no video header reader behind metadata::VideoHeaderDate in this build";
-    }
     for (const bool useHeader : {true, false}) {
         SCOPED_TRACE(useHeader);
         m_settings.Update([&](SettingsValues& v) {
