@@ -40,6 +40,10 @@ struct SettingsValues {
     /// A file without a date in its content is dated by a date and time in its name
     /// (IMG_20180725_163423.jpg) before its file times are used.
     bool NameDate = true;
+    /// A photo's edit files (".xmp", ".aae", ".pp3", ".dop" beside it) travel with it, and a
+    /// short video or a raw file named like a photo goes with that photo. Off: only a ".THM"
+    /// companion travels with its file.
+    bool Sidecars = true;
     /// The rename expression.
     std::string RenameExpression = "$NAME";
     /// Delete the source after a verified copy.
