@@ -253,9 +253,9 @@ void TMainForm::ApplyLanguage() {
                 button->setToolTip(TranslateText(button->toolTip()));
             }
         }
-        // The dating and format options sit together.
+        // The dating, format and companion options sit together.
         for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate",
-                                 "MetadataDate", "NameDate", "ExtendedFormats"}) {
+                                 "MetadataDate", "NameDate", "ExtendedFormats", "Sidecars"}) {
             translateCaption(name);
         }
         settings.MissingFolderMessage =

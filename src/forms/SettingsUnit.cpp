@@ -80,7 +80,7 @@ void TSettingsForm::CreateControls() {
     undefRow->addWidget(UndefFileEdit, 1);
     layout->addLayout(undefRow);
 
-    // The other sources of dates, and the formats taken.
+    // The other sources of dates, the formats taken, and the files that travel with a photo.
     MetadataDate = new QCheckBox(QStringLiteral("Дата съёмки из метаданных (EXIF, XMP)"), this);
     MetadataDate->setObjectName("MetadataDate");
     NameDate = new QCheckBox(
@@ -89,9 +89,13 @@ void TSettingsForm::CreateControls() {
     ExtendedFormats = new QCheckBox(
         QStringLiteral("Современные форматы (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"), this);
     ExtendedFormats->setObjectName("ExtendedFormats");
+    Sidecars =
+        new QCheckBox(QStringLiteral("Переносить файлы правок (XMP, AAE) вместе с фото"), this);
+    Sidecars->setObjectName("Sidecars");
     layout->addWidget(MetadataDate);
     layout->addWidget(NameDate);
     layout->addWidget(ExtendedFormats);
+    layout->addWidget(Sidecars);
 
     DeleteOriginalFile =
         new QCheckBox(QStringLiteral("Удалить оригинальный файл при копировании"), this);
@@ -202,6 +206,7 @@ void TSettingsForm::CreateControls() {
         {MetadataDate, &SettingsValues::MetadataDate},
         {NameDate, &SettingsValues::NameDate},
         {ExtendedFormats, &SettingsValues::ExtendedFormats},
+        {Sidecars, &SettingsValues::Sidecars},
     };
     for (const auto& [box, flag] : flags) {
         connect(box, &QCheckBox::toggled, this, [this, flag](bool checked) {
@@ -255,6 +260,7 @@ void TSettingsForm::ShowValues() {
     MetadataDate->setChecked(values->MetadataDate);
     NameDate->setChecked(values->NameDate);
     ExtendedFormats->setChecked(values->ExtendedFormats);
+    Sidecars->setChecked(values->Sidecars);
     UndefFileEdit->setText(platform::FromUtf8(values->UndefFileEdit));
     DeleteOriginalFile->setChecked(values->DeleteOriginalFile);
     RenameOriginalFile->setChecked(values->RenameOriginalFile);

@@ -112,6 +112,7 @@ private:
     QCheckBox* MetadataDate = nullptr;
     QCheckBox* NameDate = nullptr;
     QCheckBox* ExtendedFormats = nullptr;
+    QCheckBox* Sidecars = nullptr;
     QLabel* UndefFileCaption = nullptr;
     QLineEdit* UndefFileEdit = nullptr;
     QCheckBox* DeleteOriginalFile = nullptr;

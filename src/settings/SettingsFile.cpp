@@ -98,6 +98,7 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.MetadataDate = CheckBox(ini, "MetadataDate", defaults.MetadataDate);
     values.ExtendedFormats = CheckBox(ini, "ExtendedFormats", defaults.ExtendedFormats);
     values.NameDate = CheckBox(ini, "NameDate", defaults.NameDate);
+    values.Sidecars = CheckBox(ini, "Sidecars", defaults.Sidecars);
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
@@ -134,7 +135,8 @@ bool SaveSettings(const std::string& path, const SettingsValues& values, std::st
         Write(ini, path, "VideoHeaderDate", flag(values.VideoHeaderDate), error) &&
         Write(ini, path, "MetadataDate", flag(values.MetadataDate), error) &&
         Write(ini, path, "ExtendedFormats", flag(values.ExtendedFormats), error) &&
-        Write(ini, path, "NameDate", flag(values.NameDate), error);
+        Write(ini, path, "NameDate", flag(values.NameDate), error) &&
+        Write(ini, path, "Sidecars", flag(values.Sidecars), error);
     return written && ini.Save(path, error);
 }
 

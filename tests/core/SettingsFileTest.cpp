@@ -75,6 +75,7 @@ protected:
         values.MetadataDate = false;
         values.ExtendedFormats = false;
         values.NameDate = false;
+        values.Sidecars = false;
         return values;
     }
 
@@ -108,6 +109,7 @@ TEST_F(SettingsFileTest, AFileThatGivesNothingGivesEveryDefault) {
         EXPECT_TRUE(values.MetadataDate);
         EXPECT_TRUE(values.ExtendedFormats);
         EXPECT_TRUE(values.NameDate);
+        EXPECT_TRUE(values.Sidecars);
         EXPECT_TRUE(values.Levels.empty());
         EXPECT_EQ(values.RenameExpression, "$NAME");
         EXPECT_EQ(result, documents);
@@ -159,6 +161,8 @@ TEST_F(SettingsFileTest, NumbersReadAsTheirKeysSay) {
         {"ExtendedFormats=abc", [](const auto& v) { return v.ExtendedFormats; }},
         {"NameDate=0", [](const auto& v) { return !v.NameDate; }},
         {"NameDate=1", [](const auto& v) { return v.NameDate; }},
+        {"Sidecars=0", [](const auto& v) { return !v.Sidecars; }},
+        {"Sidecars=x", [](const auto& v) { return v.Sidecars; }},
         {"LangBox=3", [](const auto& v) { return v.LangBox == 3; }},
         {"LangBox=5", [](const auto& v) { return v.LangBox == 0; }},
         {"LangBox=-1", [](const auto& v) { return v.LangBox == 0; }},
@@ -208,7 +212,8 @@ TEST_F(SettingsFileTest, SaveWritesEveryOptionInOrderAndLoadGivesThemBack) {
               "VideoHeaderDate=0\n"
               "MetadataDate=0\n"
               "ExtendedFormats=0\n"
-              "NameDate=0\n");
+              "NameDate=0\n"
+              "Sidecars=0\n");
 
     ASSERT_TRUE(SaveResultDirectory(m_settings, "/srv/My Photos/"));
     SettingsValues values;
@@ -270,6 +275,7 @@ TEST_F(SettingsFileTest, SavesKeepEveryOtherLineOfTheFile) {
               "MetadataDate=1\r\n"
               "ExtendedFormats=1\r\n"
               "NameDate=1\r\n"
+              "Sidecars=1\r\n"
               "\r\n"
               "[Later]\r\n"
               "x=y\r\n");

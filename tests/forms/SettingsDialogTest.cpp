@@ -102,7 +102,8 @@ void SettingsDialogTest::FreshInstallation() {
     auto* layout = dialog.layout();
     QCOMPARE(layout->indexOf(Control<QCheckBox>(dialog, "VideoHeaderDate")),
              layout->indexOf(Control<QCheckBox>(dialog, "UndefFileBox")) + 1);
-    for (const char* name : {"VideoHeaderDate", "MetadataDate", "ExtendedFormats", "NameDate"}) {
+    for (const char* name :
+         {"VideoHeaderDate", "MetadataDate", "ExtendedFormats", "NameDate", "Sidecars"}) {
         QVERIFY2(Control<QCheckBox>(dialog, name)->isChecked(), name);
     }
     QVERIFY(dialog.IsSettingsValid());
@@ -114,7 +115,7 @@ void SettingsDialogTest::ShowsTheLoadedOptions() {
                "[SETTINGS]\nMonthLangBox=1\nVideoWithPhotoCheckBox=1\nVideoPathEdit=clips\n"
                "UndefFileBox=0\nUndefFileEdit=nodate\nVideoHeaderDate=0\nDeleteOriginalFile=1\n"
                "RenameOriginalFile=1\nRenameExpression=$YY-$NAME\nMetadataDate=0\n"
-               "ExtendedFormats=0\nNameDate=0\n"
+               "ExtendedFormats=0\nNameDate=0\nSidecars=0\n"
                "Levels=\"$YYYY\" \"$Month\"\n");
     Program program(tree);
     TSettingsForm& dialog = program.Dialog();
@@ -134,6 +135,7 @@ void SettingsDialogTest::ShowsTheLoadedOptions() {
         {"MetadataDate", &SettingsValues::MetadataDate},
         {"ExtendedFormats", &SettingsValues::ExtendedFormats},
         {"NameDate", &SettingsValues::NameDate},
+        {"Sidecars", &SettingsValues::Sidecars},
     };
     for (const auto& [name, flag] : flags) {
         QVERIFY2(!Control<QCheckBox>(dialog, name)->isChecked(), name);
@@ -393,6 +395,7 @@ void SettingsDialogTest::TranslatedIntoEnglish() {
         {"MetadataDate", "Capture date from the metadata (EXIF, XMP)"},
         {"NameDate", "Date from the file name (IMG_20180725_163423, WhatsApp ...)"},
         {"ExtendedFormats", "Modern formats (HEIC, AVIF, WebP, TIFF, RAW, MTS, MKV)"},
+        {"Sidecars", "Keep edit files (XMP, AAE) together with the photo"},
     };
     for (const auto& [name, text] : boxes) {
         QCOMPARE(Control<QCheckBox>(dialog, name)->text(), QString::fromUtf8(text));
