@@ -46,7 +46,9 @@ constexpr const char* UsageText =
     "  --langs FILE       read the translations from FILE instead of langs.ini\n"
     "  --dry-run          print SOURCE -> DESTINATION  [DATE ORIGIN] for every file and\n"
     "                     change nothing (ORIGIN: exif, xmp, iptc, head, name, video,\n"
-    "                     companion or file times; [no date] for an undated file)\n"
+    "                     companion or file times; [no date] for an undated file),\n"
+    "                     with each companion that goes with it (.THM, edit files)\n"
+    "                     on a line of its own: \"  + SOURCE -> DESTINATION\"\n"
     "  --no-wait          when another job works on the result folder, exit at once\n"
     "                     instead of waiting for it\n"
     "  --quiet            no progress line\n"
@@ -259,6 +261,13 @@ public:
         } else {
             std::printf("%s -> %s%s  %s\n", record.FileName.c_str(), destination.c_str(), note,
                         DateNote(record).c_str());
+        }
+    }
+
+    void ReportCompanion(const ExifData&, const std::string& source,
+                         const std::string& destination) override {
+        if (m_dryRun) {
+            std::printf("  + %s -> %s\n", source.c_str(), destination.c_str());
         }
     }
 

@@ -178,6 +178,21 @@ FoundDate DateOfVideoHeader(const platform::ReadOnlyFile& file, bool extended) {
     return {std::move(*date), DateSource::Video};
 }
 
+}  // namespace
+
+std::optional<double> VideoDuration(const std::string& path) {
+    const platform::ReadOnlyFile file(path);
+    const std::optional<std::string_view> head = ReadHead(file);
+    if (!head) {
+        return std::nullopt;
+    }
+    metadata::ByteSource source =
+        SourceOver(file, *head, metadata::VideoExtraReads, metadata::VideoBlockSize);
+    return metadata::MovieDuration(source);
+}
+
+namespace {
+
 /// The date of a record's content: its own for a photo; for a video its companion's, then its
 /// header's. `ownFile` gives the record's file, opened once.
 template <typename OwnFile>

@@ -6,6 +6,7 @@
 // name, or else, when the user asks for it, the earliest of the file's times.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ const boost::regex& CaptureDatePattern();
 /// last dot, then `extension`. Empty when the last component has no dot (a dot in a folder name
 /// never counts).
 std::string ChangeExtension(std::string_view path, std::string_view extension);
+
+/// The length in seconds of the video at `path`, from its movie header (MP4, MOV, 3GP); nothing
+/// for other containers or when it cannot be read.
+std::optional<double> VideoDuration(const std::string& path);
 
 /// The first min(size, limit) bytes of the file (the whole file for a limit of 0), read with one
 /// open and one read; empty when the file cannot be opened or read.

@@ -195,6 +195,9 @@ void Collector::Work() {
                 if (slot.Collect) {
                     slot.Record = CollectListedFile(slot.Path, dateOptions, tables, &finder,
                                                     &slot.Unreadable);
+                    if (slot.Record && options->Sidecars) {
+                        slot.Record->Sidecars = finder.SidecarsOf(slot.Path);
+                    }
                 }
             } catch (...) {
                 slot.Error = std::current_exception();

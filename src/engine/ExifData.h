@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "metadata/PhotoDates.h"
 
@@ -19,6 +20,9 @@ struct ExifData {
     bool IsVideo = false;
     /// Path of the file's ".THM" companion, looked up for every file; empty when there is none.
     std::string ThumbFileName;
+    /// Paths of the file's edit files (IMG_0001.xmp, IMG_0001.CR2.xmp, ...), found when the
+    /// Sidecars option is on; they travel with the file.
+    std::vector<std::string> Sidecars;
     /// The capture date as 19 characters shaped 2012:05:04 21:49:19, or empty.
     std::string DateText;
     /// The date text placement uses in preference to DateText; the same at collection.

@@ -87,6 +87,13 @@ public:
         (void)record, (void)kind, (void)destination, (void)error;
     }
 
+    /// Tells that the companion `source` (a ".THM", an edit file) went with `record`, which was
+    /// reported just before, to `destination` (in a dry run: would go).
+    virtual void ReportCompanion(const ExifData& record, const std::string& source,
+                                 const std::string& destination) {
+        (void)record, (void)source, (void)destination;
+    }
+
     /// Tells that `path` could not be read, or that the source `path` was kept, and why. Each
     /// is counted in the job's final message.
     virtual void ReportFailure(FailureKind kind, const std::string& path,

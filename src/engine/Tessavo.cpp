@@ -12,6 +12,7 @@
 #include "engine/Collector.h"
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
+#include "engine/PairedFiles.h"
 #include "engine/Placement.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
@@ -203,31 +204,52 @@ void Tessavo::Run() {
     m_host.ClearSourceList();
 
     // Copy phase, in the set's order: ascending size, equal sizes in content order.
+    const std::vector<std::size_t> order(distinct.begin(), distinct.end());
+    distinct.clear();
+    // Files that belong together (a Live Photo's video, a raw file's JPEG) are placed with the
+    // first photo of their name, at its turn.
+    const PairedFiles pairs =
+        m_settings.Snapshot()->Sidecars
+            ? PairedFiles::Find(records, order,
+                                [](const std::string& path) { return VideoDuration(path); })
+            : PairedFiles();
     const std::string copied = Message("скопировано");
     Placement placement(m_settings, m_specialDates, m_dryRun);
     if (lock.Held()) {
         placement.SetResultLock(&lock);
     }
-    const auto total = static_cast<int>(distinct.size());
+    const auto total = static_cast<int>(order.size());
     int k = 0;
     // The next records are announced, so that their copies are made ahead on other threads
     // while this one publishes them in order.
-    auto ahead = distinct.begin();
-    for (const std::size_t index : distinct) {
+    std::size_t ahead = 0;
+    std::vector<const ExifData*> group;
+    for (const std::size_t index : order) {
         if (StopNow()) {
             ReportDeletions(placement.FinishDeletions());
             return;
         }
-        if (ahead != distinct.end() && placement.WantsAhead()) {
+        if (pairs.Follows(index)) {
+            continue;  // placed with its group
+        }
+        if (ahead < order.size() && placement.WantsAhead()) {
             const std::string resultDirectory =
                 std::string(platform::TrimSpaces(m_host.ResultDirectory()));
             do {
-                placement.Announce(records[*ahead], resultDirectory);
+                if (!pairs.Follows(order[ahead])) {
+                    placement.Announce(records[order[ahead]], resultDirectory);
+                }
                 ++ahead;
-            } while (ahead != distinct.end() && placement.WantsAhead());
+            } while (ahead < order.size() && placement.WantsAhead());
         }
-        PlaceAndCopy(placement, records[index]);
-        m_host.ShowProgress(total, ++k, records[index].FileName, records[index].FileSize, copied);
+        group.assign(1, &records[index]);
+        for (const std::size_t paired : pairs.PairedWith(index)) {
+            group.push_back(&records[paired]);
+        }
+        PlaceGroup(placement, group);
+        for (const ExifData* record : group) {
+            m_host.ShowProgress(total, ++k, record->FileName, record->FileSize, copied);
+        }
         ReportDeletions(placement.DeletionFailures());
     }
     ReportDeletions(placement.FinishDeletions());
@@ -276,16 +298,22 @@ bool Tessavo::TakeResultFolder(platform::ResultFolderLock& lock, const std::stri
     return true;
 }
 
-void Tessavo::PlaceAndCopy(Placement& placement, const ExifData& record) {
+void Tessavo::PlaceGroup(Placement& placement, std::span<const ExifData* const> group) {
     // The result directory is read for every file, as the user may change it meanwhile.
     const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
-    const PlacementResult result = placement.PlaceAndCopy(record, resultDirectory);
-    if (result.Kind == PlacementKind::AlreadyThere) {
-        ++m_state.DuplicatesAtTarget;
-    } else if (result.Kind == PlacementKind::Failed) {
-        ++m_failedCopies;
+    const std::vector<PlacementResult> results = placement.PlaceGroup(group, resultDirectory);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const PlacementResult& result = results[i];
+        if (result.Kind == PlacementKind::AlreadyThere) {
+            ++m_state.DuplicatesAtTarget;
+        } else if (result.Kind == PlacementKind::Failed) {
+            ++m_failedCopies;
+        }
+        m_host.ReportPlacement(*group[i], result.Kind, result.Destination, result.Error);
+        for (const CompanionPlacement& companion : result.Companions) {
+            m_host.ReportCompanion(*group[i], companion.Source, companion.Destination);
+        }
     }
-    m_host.ReportPlacement(record, result.Kind, result.Destination, result.Error);
 }
 
 void Tessavo::ReportUnreadable(const std::string& path, const std::string& reason) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -94,7 +95,9 @@ private:
     /// Takes `lock` on the result folder `folder` as SetWaitForResultFolder asks. False, with
     /// the outcome set and the user told, when the job must not go on.
     bool TakeResultFolder(platform::ResultFolderLock& lock, const std::string& folder);
-    void PlaceAndCopy(Placement& placement, const ExifData& record);
+    /// Places `group` (a record and the records paired with it), reports each and its
+    /// companions.
+    void PlaceGroup(Placement& placement, std::span<const ExifData* const> group);
     void ReportUnreadable(const std::string& path, const std::string& reason);
     /// Reports and counts the deletion failures in `failures`.
     void ReportDeletions(const std::vector<DeletionFailure>& failures);

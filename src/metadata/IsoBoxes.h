@@ -95,6 +95,10 @@ struct MovieDates {
 /// boxes are walked to `moov` wherever it lies; the first `mvhd` decides the creation time.
 MovieDates ReadMovieDates(ByteSource& source, bool extended);
 
+/// The length of a movie in seconds, from its movie header `mvhd` (its duration in units of its
+/// time scale). Nothing when the file holds no readable header.
+std::optional<double> ReadMovieDuration(ByteSource& source);
+
 /// Bytes of a file: where they start and how many.
 struct ByteRange {
     std::uint64_t Offset = 0;

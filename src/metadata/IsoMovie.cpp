@@ -128,4 +128,36 @@ MovieDates ReadMovieDates(ByteSource& source, bool extended) {
     return dates;
 }
 
+std::optional<double> ReadMovieDuration(ByteSource& source) {
+    IsoBoxWalker walker(source);
+    const std::optional<IsoBox> movie = walker.FindBox(0, source.Size(), FourCc("moov"));
+    const std::optional<IsoBox> header =
+        movie ? walker.FindBox(movie->Content, movie->End, FourCc("mvhd")) : std::nullopt;
+    if (!header) {
+        return std::nullopt;
+    }
+    // Version and flags, the creation and modification times, the time scale (units per
+    // second), then the duration in those units: times and duration are 4 bytes in version 0,
+    // 8 in version 1.
+    const std::uint64_t length = header->End - header->Content;
+    const std::optional<std::string_view> version =
+        length < 1 ? std::nullopt : source.Bytes(header->Content, 1);
+    if (!version || ((*version)[0] != 0 && (*version)[0] != 1)) {
+        return std::nullopt;
+    }
+    const bool wide = (*version)[0] == 1;
+    const std::size_t needed = wide ? 32 : 20;
+    const std::optional<std::string_view> bytes =
+        length < needed ? std::nullopt : source.Bytes(header->Content, needed);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::uint32_t scale = BigEndian32(*bytes, wide ? 20 : 12);
+    const std::uint64_t duration = wide ? BigEndian64(*bytes, 24) : BigEndian32(*bytes, 16);
+    if (scale == 0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(duration) / scale;
+}
+
 }  // namespace tessavo::metadata

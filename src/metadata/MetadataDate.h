@@ -42,4 +42,8 @@ std::optional<std::string> PhotoMetadataDate(ByteSource& source, DateSource* fro
 /// after `now` (seconds since 1970 UTC) is no date.
 std::optional<std::string> VideoHeaderDate(ByteSource& source, std::int64_t now, bool extended);
 
+/// The length in seconds of a movie in an ISO media container (MP4, MOV, 3GP); nothing for
+/// any other file, or when its header cannot be read.
+std::optional<double> MovieDuration(ByteSource& source);
+
 }  // namespace tessavo::metadata

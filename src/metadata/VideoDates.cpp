@@ -96,4 +96,8 @@ std::optional<std::string> VideoHeaderDate(ByteSource& source, std::int64_t now,
     return MovieHeaderDate(dates.Created, now);
 }
 
+std::optional<double> MovieDuration(ByteSource& source) {
+    return LooksLikeIsoMedia(source.Head()) ? ReadMovieDuration(source) : std::nullopt;
+}
+
 }  // namespace tessavo::metadata

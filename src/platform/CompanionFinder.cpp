@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/FileSystem.h"
@@ -17,12 +18,46 @@ namespace {
 // enough to keep every folder from being read more than once in practice.
 constexpr std::size_t MaxRememberedFolders = 512;
 
+bool EndsWithIgnoringCase(std::string_view name, std::string_view extension) {
+    return name.size() > extension.size() &&
+           EqualIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+}
+
 bool HasCompanionExtension(std::string_view name) {
-    if (name.size() <= CompanionExtension.size()) {
-        return false;
+    return EndsWithIgnoringCase(name, CompanionExtension);
+}
+
+bool HasSidecarExtension(std::string_view name) {
+    return std::ranges::any_of(SidecarExtensions, [name](std::string_view extension) {
+        return EndsWithIgnoringCase(name, extension);
+    });
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), AsciiLower);
+    return lower;
+}
+
+bool IsRegularEntry(DIR* dir, const dirent& entry) {
+    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+        struct stat st {};
+        return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    return EqualIgnoringAsciiCase(name.substr(name.size() - CompanionExtension.size()),
-                                  CompanionExtension);
+    return entry.d_type == DT_REG;
+}
+
+// Keeps `name` as the ".THM" companion of its stem unless a better spelling is held: an exact
+// ".THM" wins; among other spellings the smallest name, so that the choice does not depend on
+// the order in which the folder lists its entries.
+void KeepThumb(std::unordered_map<std::string, std::string>& thumbs, std::string_view name) {
+    const std::string stem(name.substr(0, name.size() - CompanionExtension.size()));
+    auto [it, inserted] = thumbs.try_emplace(stem, name);
+    const bool exact = name.ends_with(CompanionExtension);
+    const bool heldExact = std::string_view(it->second).ends_with(CompanionExtension);
+    if (!inserted && !heldExact && (exact || name < it->second)) {
+        it->second = name;
+    }
 }
 
 }  // namespace
@@ -46,25 +81,15 @@ const CompanionFinder::FolderCompanions& CompanionFinder::CompanionsOf(const std
     }
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (!HasCompanionExtension(name)) {
+        const bool thumb = HasCompanionExtension(name);
+        const bool sidecar = !thumb && HasSidecarExtension(name);
+        if ((!thumb && !sidecar) || !IsRegularEntry(dir, *e)) {
             continue;
         }
-        bool regular = e->d_type == DT_REG;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            regular = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-        }
-        if (!regular) {
-            continue;
-        }
-        const std::string stem(name.substr(0, name.size() - CompanionExtension.size()));
-        auto [it, inserted] = companions.try_emplace(stem, name);
-        // Exact ".THM" wins; among other spellings the smallest name, so the choice does not
-        // depend on the order in which the folder lists its entries.
-        const bool exact = name.ends_with(CompanionExtension);
-        const bool heldExact = std::string_view(it->second).ends_with(CompanionExtension);
-        if (!inserted && !heldExact && (exact || name < it->second)) {
-            it->second = name;
+        if (thumb) {
+            KeepThumb(companions.Thumbs, name);
+        } else {
+            companions.Sidecars[LowerCase(name)].emplace_back(name);
         }
     }
     ::closedir(dir);
@@ -79,8 +104,35 @@ std::string CompanionFinder::Find(const std::string& candidate) {
     const std::string folder(FolderPart(candidate));
     const FolderCompanions& companions = CompanionsOf(folder);
     const std::string stem(name.substr(0, name.size() - CompanionExtension.size()));
-    const auto it = companions.find(stem);
-    return it == companions.end() ? std::string() : folder + it->second;
+    const auto it = companions.Thumbs.find(stem);
+    return it == companions.Thumbs.end() ? std::string() : folder + it->second;
+}
+
+std::vector<std::string> CompanionFinder::SidecarsOf(const std::string& path) {
+    const std::string_view name = FileNamePart(path);
+    const std::string folder(FolderPart(path));
+    const FolderCompanions& companions = CompanionsOf(folder);
+    std::vector<std::string> found;
+    if (companions.Sidecars.empty() || name.empty()) {
+        return found;
+    }
+    const std::string lower = LowerCase(name);
+    const std::size_t dot = lower.rfind('.');
+    const std::string stem = dot == std::string::npos ? lower : lower.substr(0, dot);
+    for (const std::string_view extension : SidecarExtensions) {
+        // The extension replaced, then added; the two are one name for a file without one.
+        for (const std::string& key :
+             {stem + std::string(extension), lower + std::string(extension)}) {
+            if (const auto it = companions.Sidecars.find(key); it != companions.Sidecars.end()) {
+                for (const std::string& match : it->second) {
+                    found.push_back(folder + match);
+                }
+            }
+        }
+    }
+    std::ranges::sort(found);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 }  // namespace tessavo::platform

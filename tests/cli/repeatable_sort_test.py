@@ -142,10 +142,15 @@ def main():
         check("dry run: status", 0, dry.returncode)
         check("dry run creates nothing", False, os.path.exists(dry_result))
         planned = {}
+        companions = {}
         duplicates = 0
         untold = []
         for line in dry.stdout.splitlines():
             if " -> " not in line:
+                continue
+            if line.startswith("  + "):
+                source, destination = line[4:].split(" -> ", 1)
+                companions[os.path.relpath(destination, dry_result)] = source
                 continue
             source, destination = line.split(" -> ", 1)
             if destination.startswith("(duplicate of "):
@@ -159,8 +164,10 @@ def main():
         check("dry run: duplicates", int(expected["duplicates"]), duplicates)
         check("dry run: every placed file tells its date's origin", [], untold)
         check("dry run names the destinations the sort fills", sorted(media), sorted(planned))
-        wrong = [path for path, source in planned.items()
-                 if path in media and digest(source) != media[path]]
+        check("dry run names each companion where the sort puts it",
+              sorted(path for path in first if path not in media), sorted(companions))
+        wrong = [path for path, source in {**planned, **companions}.items()
+                 if path in first and digest(source) != first[path]]
         check("each destination holds its planned source", [], wrong)
 
     print(f"{passed} passed, {len(failures)} failed")

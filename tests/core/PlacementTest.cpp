@@ -11,6 +11,7 @@
 #include "core/TestTree.h"
 #include "engine/CaptureDate.h"
 #include "engine/Placement.h"
+#include "engine/TargetPath.h"
 #include "engine/Tessavo.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderScan.h"
@@ -448,7 +449,8 @@ TEST_F(PlacementTest, AVideoWhoseCompanionCannotBeCopiedKeepsBothSources) {
     EXPECT_TRUE(platform::Exists(video.ThumbFileName));
 }
 
-// A video found already in place has its companion put beside it, or keeps both sources.
+// A video found already in place has its companion put beside it; where another video's
+// companion holds that name, the pair is a different pair and takes the next name free for both.
 TEST_F(PlacementTest, AVideoFoundInPlaceGoesOnlyWithItsCompanion) {
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     const std::string thumb = HeadWithDate(80, 0, "2012:05:04 21:49:19");
@@ -465,10 +467,12 @@ TEST_F(PlacementTest, AVideoFoundInPlaceGoesOnlyWithItsCompanion) {
 
     Write("result/video/2012/05/MVI_0003.THM", "another video's thumbnail");
     const PlacementResult result = Place(clash);
-    EXPECT_EQ(result.Kind, PlacementKind::Failed);
-    EXPECT_NE(result.Error.find(clash.ThumbFileName), std::string::npos) << result.Error;
-    EXPECT_TRUE(platform::Exists(clash.FileName));
-    EXPECT_TRUE(platform::Exists(clash.ThumbFileName));
+    EXPECT_EQ(result.Kind, PlacementKind::Copied);
+    EXPECT_EQ(result.Destination, Path("result/video/2012/05/MVI_4.AVI"));
+    EXPECT_EQ(Read(Path("result/video/2012/05/MVI_4.THM")), thumb);
+    EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0003.THM")), "another video's thumbnail");
+    EXPECT_FALSE(platform::Exists(clash.FileName));
+    EXPECT_FALSE(platform::Exists(clash.ThumbFileName));
 }
 
 // A level list of any length is handled in time linear in it: a destination beyond the longest

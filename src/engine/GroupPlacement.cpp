@@ -1,0 +1,252 @@
+#include "engine/GroupPlacement.h"
+
+#include <optional>
+
+#include "engine/FileCompare.h"
+#include "engine/TargetPath.h"
+#include "platform/FileSystem.h"
+
+namespace tessavo {
+namespace {
+
+// Candidate names tried for one group before giving up on it.
+constexpr int MaxCandidates = 100000;
+
+/// What holds the name a file of a group would take.
+enum class Holder {
+    Free,
+    /// A file with the same bytes: the file is already there.
+    Same,
+    /// The file itself (its source lies in the result folder).
+    Own,
+    /// A different file: the group cannot take this name.
+    Different,
+};
+
+PlacementKind KindFor(Holder holder) {
+    switch (holder) {
+        case Holder::Same:
+            return PlacementKind::AlreadyThere;
+        case Holder::Own:
+            return PlacementKind::OwnDestination;
+        default:
+            return PlacementKind::Copied;
+    }
+}
+
+std::string CopyFailure(const GroupFile& file, const std::string& reason) {
+    switch (file.Role) {
+        case GroupRole::Main:
+            return reason;
+        case GroupRole::Paired:
+            return "its paired file " + file.Source + " was not copied: " + reason;
+        default:
+            return "its companion " + file.Source + " was not copied: " + reason;
+    }
+}
+
+}  // namespace
+
+/// One group's way through its candidate names: the sources as they stand (each looked up once,
+/// when a taken name needs it) and what holds each name of a candidate.
+class GroupPlacement::Attempt {
+public:
+    Attempt(const GroupPlacement& owner, const FileGroup& group, const std::string& folder)
+        : m_owner(owner),
+          m_group(group),
+          m_folder(folder),
+          m_sources(group.Size()),
+          m_looked(group.Size(), false),
+          m_holders(group.Size()),
+          m_sizes(group.Size()) {}
+
+    /// The source of file `i` as it stands now; nothing when it cannot be seen.
+    const std::optional<platform::FileIdentity>& Source(std::size_t i) {
+        if (!m_looked[i]) {
+            m_sources[i] = platform::IdentityOf(m_group.Files()[i].Source);
+            m_looked[i] = true;
+        }
+        return m_sources[i];
+    }
+
+    std::uint64_t MainSize() { return Source(0) ? Source(0)->Size : m_group.Files()[0].Size; }
+
+    /// Looks at what holds each name of the group when its main file is called `mainName`
+    /// (the main file's own name is taken for free when `mainFree`). True when the group fits:
+    /// no name holds a different file.
+    bool LookAt(const std::string& mainName, bool mainFree) {
+        m_names = m_group.NamesFor(mainName);
+        bool fits = true;
+        for (std::size_t i = 0; i < m_group.Size(); ++i) {
+            m_names[i] = platform::JoinPath(m_folder, m_names[i]);
+            m_holders[i] = i == 0 && mainFree ? Holder::Free : HolderOf(i);
+            fits = fits && m_holders[i] != Holder::Different;
+        }
+        return fits;
+    }
+
+    const std::string& Folder() const { return m_folder; }
+    const std::vector<std::string>& Names() const { return m_names; }
+    Holder HolderAt(std::size_t i) const { return m_holders[i]; }
+    /// The size of the file found at name `i` (UnknownFileSize when none was looked at).
+    std::uint64_t SizeAt(std::size_t i) const { return m_sizes[i]; }
+
+    /// The outcome of a group whose names are as looked at last.
+    GroupOutcome Outcome() const {
+        GroupOutcome outcome;
+        for (std::size_t i = 0; i < m_group.Size(); ++i) {
+            outcome.Files.push_back({KindFor(m_holders[i]), m_names[i]});
+        }
+        return outcome;
+    }
+
+    GroupOutcome Failure(std::size_t i, const std::string& reason) const {
+        GroupOutcome outcome;
+        outcome.Failed = true;
+        outcome.Error = CopyFailure(m_group.Files()[i], reason);
+        for (std::size_t k = 0; k < m_group.Size(); ++k) {
+            outcome.Files.push_back({PlacementKind::Failed, m_names[k]});
+        }
+        return outcome;
+    }
+
+private:
+    bool NameInUse(const std::string& path) const {
+        return platform::Exists(path) || (m_owner.m_dryRun && m_owner.m_planned.contains(path));
+    }
+
+    Holder HolderOf(std::size_t i) {
+        const std::string& name = m_names[i];
+        m_sizes[i] = UnknownFileSize;
+        if (!NameInUse(name)) {
+            return Holder::Free;
+        }
+        const std::optional<platform::FileIdentity> there = platform::IdentityOf(name);
+        if (!there) {
+            return Holder::Different;  // a name only planned in a dry run is as good as taken
+        }
+        m_sizes[i] = there->Size;
+        const std::optional<platform::FileIdentity>& source = Source(i);
+        if (source && there->SameFileAs(*source)) {
+            return Holder::Own;
+        }
+        // A file of another size is different without reading it.
+        if ((source && there->Size != source->Size) ||
+            CompareFileContents(m_group.Files()[i].Source, name) != 0) {
+            return Holder::Different;
+        }
+        return Holder::Same;
+    }
+
+    const GroupPlacement& m_owner;
+    const FileGroup& m_group;
+    const std::string& m_folder;
+    std::vector<std::optional<platform::FileIdentity>> m_sources;
+    std::vector<bool> m_looked;
+    std::vector<std::string> m_names;
+    std::vector<Holder> m_holders;
+    std::vector<std::uint64_t> m_sizes;
+};
+
+GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestination& where,
+                                   platform::PreparedCopy prepared, DeletionQueue* deletions) {
+    Attempt attempt(*this, group, where.Folder);
+    const std::string first = platform::JoinPath(where.Folder, where.FirstName);
+    std::vector<TakenName>& chain = m_chains[first];
+    // A name of the chain met before may hold this very group already.
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        if (chain[k].Size == attempt.MainSize() &&
+            attempt.LookAt(std::string(platform::FileNamePart(chain[k].Path)), false) &&
+            attempt.HolderAt(0) != Holder::Free) {
+            std::optional<GroupOutcome> outcome = Act(attempt, group, prepared, deletions);
+            return outcome ? std::move(*outcome)
+                           : attempt.Failure(0, "the name was taken meanwhile");
+        }
+    }
+    std::string target = chain.empty() ? first : NextFreeName(chain.back().Path);
+    // In a folder this job created, a first choice not met before is almost always free, so it
+    // is not looked at before the copy: should another file have taken it, the no-replace
+    // publication finds it taken all the same, and it is then looked at as any taken name.
+    const bool unseen = !m_dryRun && where.FolderCreated && chain.empty();
+    for (int tried = 0; tried < MaxCandidates; ++tried) {
+        if (!attempt.LookAt(std::string(platform::FileNamePart(target)), unseen && tried == 0)) {
+            const Holder main = attempt.HolderAt(0);
+            chain.push_back({target, main == Holder::Different ? attempt.SizeAt(0)
+                                     : main == Holder::Free    ? UnknownFileSize
+                                                               : attempt.MainSize()});
+            target = NextFreeName(target);
+            continue;
+        }
+        std::optional<GroupOutcome> outcome = Act(attempt, group, prepared, deletions);
+        if (!outcome) {
+            continue;  // something took the main file's name meanwhile: look at it again
+        }
+        if (!outcome->Failed) {
+            chain.push_back({target, attempt.MainSize()});
+        }
+        return std::move(*outcome);
+    }
+    return attempt.Failure(0, target + ": no free name");
+}
+
+std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGroup& group,
+                                                platform::PreparedCopy& prepared,
+                                                DeletionQueue* deletions) {
+    const std::vector<std::string>& names = attempt.Names();
+    if (m_dryRun) {
+        for (std::size_t i = 0; i < group.Size(); ++i) {
+            if (attempt.HolderAt(i) == Holder::Free) {
+                m_planned.insert(names[i]);
+            }
+        }
+        return attempt.Outcome();
+    }
+    // Copies that precede a deletion are flushed together before the deletions, not one by
+    // one (see DeletionQueue).
+    const platform::CopyOptions options{};
+    std::vector<platform::FileIdentity> copied(group.Size());
+    for (std::size_t i = 0; i < group.Size(); ++i) {
+        if (attempt.HolderAt(i) != Holder::Free) {
+            continue;
+        }
+        const std::string& source = group.Files()[i].Source;
+        std::string error;
+        platform::CopyStatus status = platform::CopyStatus::Failed;
+        if (i == 0) {
+            // The main file is copied once; a name found taken when it is published costs
+            // another name, not another copy.
+            if (!prepared.IsReady()) {
+                prepared = m_prepareMain(source, attempt.Folder(), &error);
+            }
+            if (prepared.IsReady()) {
+                status = platform::Publish(prepared, std::string(platform::FileNamePart(names[0])),
+                                           options, &error, &copied[0]);
+            }
+            if (status == platform::CopyStatus::NameTaken) {
+                return std::nullopt;
+            }
+        } else {
+            status = platform::CopyNoReplace(source, names[i], options, &error, &copied[i]);
+            if (status == platform::CopyStatus::NameTaken) {
+                error = names[i] + ": the name was taken meanwhile";
+            }
+        }
+        if (status != platform::CopyStatus::Copied) {
+            return attempt.Failure(i, error);
+        }
+    }
+    // Every file of the group is in place: now, and only now, may their sources go. The
+    // companions are queued before the files they belong to.
+    for (std::size_t i = group.Size(); deletions != nullptr && i-- > 0;) {
+        const std::string& source = group.Files()[i].Source;
+        if (attempt.HolderAt(i) == Holder::Free) {
+            deletions->Add(source, names[i], copied[i], DeletionQueue::Origin::Copied);
+        } else if (attempt.HolderAt(i) == Holder::Same && attempt.Source(i)) {
+            deletions->Add(source, names[i], *attempt.Source(i),
+                           DeletionQueue::Origin::FoundInPlace);
+        }
+    }
+    return attempt.Outcome();
+}
+
+}  // namespace tessavo

@@ -1,0 +1,89 @@
+#pragma once
+
+// The placement of one group of files in its destination folder: the first name free for the
+// whole group, what already holds each name, and the copies.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/DeletionQueue.h"
+#include "engine/FileGroup.h"
+#include "engine/SortHost.h"
+#include "platform/SafeCopy.h"
+
+namespace tessavo {
+
+/// Where a group goes: its folder, and the name its main file takes when it is free.
+struct GroupDestination {
+    std::string Folder;
+    std::string FirstName;
+    /// The folder was created by this job: a name not met before in it is almost surely free.
+    bool FolderCreated = false;
+};
+
+/// Where one file of a group went.
+struct PlacedFile {
+    /// Copied, AlreadyThere or OwnDestination; Failed for every file of a failed group.
+    PlacementKind Kind = PlacementKind::Failed;
+    /// Its destination path (for a failed group, the one attempted).
+    std::string Destination;
+};
+
+/// What became of a group: the place of each of its files, in the group's order.
+struct GroupOutcome {
+    std::vector<PlacedFile> Files;
+    bool Failed = false;
+    /// Why the group failed, naming the file that could not be copied.
+    std::string Error;
+};
+
+/// Places the groups of one job, one at a time, on the job's thread. A group goes under the
+/// first name at which no file of it would meet a different file: each of its names is free or
+/// already holds that file's bytes (or the file itself). Nothing is ever replaced. When a copy
+/// fails, the group fails whole: its sources stay, and no deletion is queued for any of them.
+class GroupPlacement {
+public:
+    /// Prepares the main file's copy in a folder, for a group that comes without one.
+    using PrepareFunction = std::function<platform::PreparedCopy(
+        const std::string& source, const std::string& folder, std::string* error)>;
+
+    /// In a dry run nothing is copied; the names earlier groups would take count as taken.
+    GroupPlacement(bool dryRun, PrepareFunction prepareMain)
+        : m_dryRun(dryRun), m_prepareMain(std::move(prepareMain)) {}
+
+    /// Places `group` at `where`. `prepared`, when ready, is a copy of the main file made ahead
+    /// in that folder. With `deletions`, the source of every file whose bytes are at its
+    /// destination is queued for deletion once the whole group is in place.
+    GroupOutcome Place(const FileGroup& group, const GroupDestination& where,
+                       platform::PreparedCopy prepared, DeletionQueue* deletions);
+
+private:
+    /// A name taken in a chain of numbered names, and the size of the file that holds it.
+    struct TakenName {
+        std::string Path;
+        std::uint64_t Size = 0;
+    };
+    class Attempt;
+
+    /// Copies the free names of the group as looked at last by `attempt`, then queues the
+    /// deletions. Nothing when the main file's name was taken meanwhile (look again).
+    std::optional<GroupOutcome> Act(Attempt& attempt, const FileGroup& group,
+                                    platform::PreparedCopy& prepared, DeletionQueue* deletions);
+
+    bool m_dryRun;
+    PrepareFunction m_prepareMain;
+    /// In a dry run, the names that earlier groups would take.
+    std::unordered_set<std::string> m_planned;
+    /// For each first-choice destination of a main file, the names of its chain found taken in
+    /// this job, in chain order: only those whose file has the main file's size are looked at
+    /// again, so a folder where many files share a name costs one look per file, not one per
+    /// earlier file of that name.
+    std::unordered_map<std::string, std::vector<TakenName>> m_chains;
+};
+
+}  // namespace tessavo
