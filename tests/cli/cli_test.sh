@@ -202,4 +202,14 @@ check "classic formats only, no name or file-time dates" \
     "$modern/IMG_20180725_163423.jpg -> $tmp/dry-modern/IMG_20180725_163423.jpg  [no date]
 $modern/scan.jpg -> $tmp/dry-modern/scan.jpg  [no date]" "$(dated_lines)"
 
+# Edit files travel with their photo: a dry run lists each under its file, where it would go.
+printf 'raw edits' >"$modern/IMG_0001.HEIC.xmp"
+printf 'edits' >"$modern/img_0001.aae"
+run --quiet --dry-run --result "$tmp/dry-modern" --settings "$tmp/modern.ini" "$modern"
+check "companions listed under their file" \
+    "$modern/IMG_0001.HEIC -> $tmp/dry-modern/2012/IMG_0001.HEIC  [2012:05:04 21:49:19 head]
+  + $modern/IMG_0001.HEIC.xmp -> $tmp/dry-modern/2012/IMG_0001.HEIC.xmp
+  + $modern/img_0001.aae -> $tmp/dry-modern/2012/IMG_0001.aae" \
+    "$(grep -A2 'IMG_0001.HEIC ->' <<<"$out")"
+
 finish

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/PlacementFixture.h"
 #include "core/TestTree.h"
 #include "engine/CaptureDate.h"
 #include "engine/Placement.h"
@@ -20,6 +21,7 @@ namespace tessavo {
 namespace {
 
 using test::HeadWithDate;
+using test::PlacementTest;
 
 TEST(NextFreeName, NumbersTheLastComponentOnly) {
     struct Case {
@@ -133,34 +135,6 @@ TEST(BuildTargetPath, GivesTheShapesOfDatedUndatedVideoAndSpecialDates) {
     video.DateText.clear();
     EXPECT_EQ(BuildTargetPath(video, {}, climbing).Relative(), "lost/MVI.MOV");
 }
-
-/// A tree with a source folder, a result folder and a placement over them.
-class PlacementTest : public test::TestTree {
-protected:
-    ExifData Record(const std::string& relative, const std::string& content, bool video = false) {
-        ExifData record;
-        record.FileName = Write(relative, content);
-        record.FileSize = content.size();
-        record.IsVideo = video;
-        record.ThumbFileName = ThumbnailFor(record.FileName);
-        AssignCaptureDate(record, {.DateByFileTimes = false});
-        return record;
-    }
-
-    PlacementResult Place(const ExifData& record) {
-        Placement placement(m_settings, nullptr, false);
-        return placement.PlaceAndCopy(record, Path("result"));
-    }
-
-    void Configure(const std::function<void(SettingsValues&)>& edit) { m_settings.Update(edit); }
-
-    Settings m_settings{[] {
-        SettingsValues v;
-        v.Levels = {"$YYYY", "$MM"};
-        v.UndefFileEdit = "unsorted";
-        return v;
-    }()};
-};
 
 TEST_F(PlacementTest, CopiesIntoTheDateFoldersKeepingTheModificationTime) {
     const ExifData photo = Record("in/IMG_0001.JPG", HeadWithDate(300, 6, "2012:05:04 21:49:19"));

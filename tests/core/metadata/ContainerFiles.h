@@ -75,22 +75,24 @@ inline std::string Mdat(std::size_t size) {
 }
 
 /// A movie header box of `version` (0: 32-bit times, 1: 64-bit times) created at `created`
-/// seconds since 1904, with the rest of its fields as a recorder writes them.
-inline std::string Mvhd(int version, std::uint64_t created) {
+/// seconds since 1904, `milliseconds` long, with the rest of its fields as a recorder writes
+/// them.
+inline std::string Mvhd(int version, std::uint64_t created, std::uint64_t milliseconds = 5000) {
     const int width = version == 1 ? 8 : 4;
     std::string content(1, static_cast<char>(version));
     content += std::string(3, '\0');
     content += BigEndian(created, width) + BigEndian(created, width);  // creation, modification
-    content += BigEndian(1000, 4) + BigEndian(5000, width);            // time scale, duration
+    content += BigEndian(1000, 4) + BigEndian(milliseconds, width);    // time scale, duration
     content += BigEndian(0x00010000, 4) + BigEndian(0x0100, 2);        // rate, volume
     content += std::string(70, '\0') + BigEndian(2, 4);                // matrix..., next track
     return Box("mvhd", content);
 }
 
 /// A `moov` box with a movie header created at `unixTime` and one empty track.
-inline std::string Moov(std::int64_t unixTime, int version = 0) {
-    return Box("moov", Mvhd(version, static_cast<std::uint64_t>(unixTime + SecondsFrom1904)) +
-                           Box("trak", Box("tkhd", std::string(84, '\0'))));
+inline std::string Moov(std::int64_t unixTime, int version = 0, std::uint64_t milliseconds = 5000) {
+    return Box("moov",
+               Mvhd(version, static_cast<std::uint64_t>(unixTime + SecondsFrom1904), milliseconds) +
+                   Box("trak", Box("tkhd", std::string(84, '\0'))));
 }
 
 /// A RIFF chunk, padded to an even length.

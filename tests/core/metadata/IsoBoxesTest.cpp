@@ -9,6 +9,7 @@
 
 #include "core/TestTree.h"
 #include "core/metadata/ContainerFiles.h"
+#include "engine/CaptureDate.h"
 #include "metadata/IsoBoxes.h"
 
 namespace tessavo {
@@ -107,6 +108,31 @@ TEST_F(IsoMovieTest, CreationTimeIsFoundWhereverMoovLies) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DateOf(c.bytes, false), c.expected);
         EXPECT_EQ(DateOf(c.bytes, true), c.expected) << "no creation date item to prefer";
+    }
+}
+
+// The length of a movie, as the pairing of a Live Photo's video reads it: its movie header's
+// duration over its time scale, wherever moov lies; nothing for a damaged or foreign file.
+TEST_F(IsoMovieTest, LengthComesFromTheMovieHeader) {
+    std::string noScale = Mvhd(0, Taken + SecondsFrom1904, 3000);
+    noScale.replace(8 + 12, 4, BigEndian(0, 4));  // header, then version, flags and two times
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"version 0", Ftyp() + Moov(Taken, 0, 2500), 2.5},
+        {"version 1 after media data", Ftyp() + Mdat(100000) + Moov(Taken, 1, 30000), 30.0},
+        {"time scale 0", Ftyp() + Box("moov", noScale), std::nullopt},
+        {"header cut short", Ftyp() + Box("moov", Box("mvhd", std::string(10, '\0'))),
+         std::nullopt},
+        {"no movie box", Ftyp() + Mdat(100), std::nullopt},
+        {"not a movie", "just some bytes", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VideoDuration(Write("v/" + std::string(c.name) + ".mp4", c.bytes)), c.expected);
     }
 }
 
