@@ -68,6 +68,11 @@ video() {  # video FILE DATE [TAG]: a video dated DATE by its companion FILE's s
     printf '\xff\xd8\xff\xe1 thumb Exif %s %s\n' "$2" "${3:-$1}" >"${1%.*}.THM"
 }
 
+sidecar() {  # sidecar FILE [TAG]: an edit file (".xmp", ".aae", ...) beside its photo
+    folder_of "$1"
+    printf '<x:xmpmeta> edits of %s </x:xmpmeta>\n' "${2:-$1}" >"$1"
+}
+
 settings() {  # settings KEY=VALUE...: the settings file of the case's runs
     {
         printf '[SETTINGS]\n'
