@@ -1,9 +1,11 @@
-// The ISO box readers on any bytes: a video's movie dates, a HEIF file's items, a CR3 file's
-// CMT boxes. No crash, no read past the data, no more reads than the budget, only well-formed
-// dates, and item ranges inside the data.
+// The ISO box readers on any bytes: a video's movie dates and length, a HEIF file's items, a
+// CR3 file's CMT boxes. No crash, no read past the data, no more reads than the budget, only
+// well-formed dates, lengths that are numbers, and item ranges inside the data.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 
 #include "FuzzSource.h"
 #include "metadata/IsoBoxes.h"
@@ -21,6 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         metadata::ByteSource source =
             fuzz::SourceOver(bytes, head, metadata::VideoExtraReads, reads);
         fuzz::CheckDate(metadata::VideoHeaderDate(source, fuzz::Now, extended));
+        fuzz::CheckReads(source, reads, metadata::VideoExtraReads);
+    }
+    {
+        int reads = 0;
+        metadata::ByteSource source =
+            fuzz::SourceOver(bytes, head, metadata::VideoExtraReads, reads);
+        const std::optional<double> length = metadata::MovieDuration(source);
+        if (length && !(*length >= 0)) {
+            std::abort();
+        }
         fuzz::CheckReads(source, reads, metadata::VideoExtraReads);
     }
     int reads = 0;
