@@ -5,6 +5,7 @@
 #include "engine/FileCompare.h"
 #include "engine/TargetPath.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeMove.h"
 
 namespace tessavo {
 namespace {
@@ -85,6 +86,7 @@ public:
         return fits;
     }
 
+    const FileGroup& Group() const { return m_group; }
     const std::string& Folder() const { return m_folder; }
     const std::vector<std::string>& Names() const { return m_names; }
     Holder HolderAt(std::size_t i) const { return m_holders[i]; }
@@ -189,6 +191,66 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
     return attempt.Failure(0, target + ": no free name");
 }
 
+GroupPlacement::Step GroupPlacement::PutInPlace(Attempt& attempt, std::size_t i,
+                                                platform::PreparedCopy& prepared, bool move,
+                                                Arrival& arrival, std::string& error) {
+    const std::string& source = attempt.Group().Files()[i].Source;
+    const std::string& name = attempt.Names()[i];
+    // With the source to go anyway, a file on the destination's file system is renamed: one
+    // atomic step that never replaces a file and never leaves the bytes in two places or none.
+    if (move) {
+        switch (platform::MoveNoReplace(source, name, &arrival.Identity)) {
+            case platform::MoveStatus::Moved:
+                arrival.Moved = true;
+                return Step::Done;
+            case platform::MoveStatus::NameTaken:
+                return Step::NameTaken;
+            case platform::MoveStatus::NotMoved:
+                break;  // another file system, or a rename refused: copied, as without deletion
+        }
+    }
+    // Copies that precede a deletion are flushed together before the deletions, not one by
+    // one (see DeletionQueue).
+    const platform::CopyOptions options{};
+    platform::CopyStatus status = platform::CopyStatus::Failed;
+    if (i == 0) {
+        // The main file is copied once; a name found taken when it is published costs another
+        // name, not another copy.
+        if (!prepared.IsReady()) {
+            prepared = m_prepareMain(source, attempt.Folder(), &error);
+        }
+        if (prepared.IsReady()) {
+            status = platform::Publish(prepared, std::string(platform::FileNamePart(name)), options,
+                                       &error, &arrival.Identity);
+        }
+    } else {
+        status = platform::CopyNoReplace(source, name, options, &error, &arrival.Identity);
+    }
+    switch (status) {
+        case platform::CopyStatus::Copied:
+            return Step::Done;
+        case platform::CopyStatus::NameTaken:
+            return Step::NameTaken;
+        default:
+            return Step::Failed;
+    }
+}
+
+std::string GroupPlacement::MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals) {
+    std::string left;
+    for (std::size_t i = arrivals.size(); i-- > 0;) {
+        if (!arrivals[i].Moved) {
+            continue;
+        }
+        const std::string& source = attempt.Group().Files()[i].Source;
+        const std::string& name = attempt.Names()[i];
+        if (platform::MoveNoReplace(name, source) != platform::MoveStatus::Moved) {
+            left += "; " + source + " stays moved to " + name;
+        }
+    }
+    return left;
+}
+
 std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGroup& group,
                                                 platform::PreparedCopy& prepared,
                                                 DeletionQueue* deletions) {
@@ -201,46 +263,34 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         }
         return attempt.Outcome();
     }
-    // Copies that precede a deletion are flushed together before the deletions, not one by
-    // one (see DeletionQueue).
-    const platform::CopyOptions options{};
-    std::vector<platform::FileIdentity> copied(group.Size());
+    std::vector<Arrival> arrivals(group.Size());
     for (std::size_t i = 0; i < group.Size(); ++i) {
         if (attempt.HolderAt(i) != Holder::Free) {
             continue;
         }
-        const std::string& source = group.Files()[i].Source;
         std::string error;
-        platform::CopyStatus status = platform::CopyStatus::Failed;
-        if (i == 0) {
-            // The main file is copied once; a name found taken when it is published costs
-            // another name, not another copy.
-            if (!prepared.IsReady()) {
-                prepared = m_prepareMain(source, attempt.Folder(), &error);
-            }
-            if (prepared.IsReady()) {
-                status = platform::Publish(prepared, std::string(platform::FileNamePart(names[0])),
-                                           options, &error, &copied[0]);
-            }
-            if (status == platform::CopyStatus::NameTaken) {
-                return std::nullopt;
-            }
-        } else {
-            status = platform::CopyNoReplace(source, names[i], options, &error, &copied[i]);
-            if (status == platform::CopyStatus::NameTaken) {
-                error = names[i] + ": the name was taken meanwhile";
-            }
+        const Step step =
+            PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error);
+        if (step == Step::Done) {
+            continue;
         }
-        if (status != platform::CopyStatus::Copied) {
-            return attempt.Failure(i, error);
+        if (step == Step::NameTaken && i == 0) {
+            return std::nullopt;  // the main file comes first: nothing was moved yet
         }
+        if (step == Step::NameTaken) {
+            error = names[i] + ": the name was taken meanwhile";
+        }
+        // The group stays together at its source: what was moved goes back.
+        GroupOutcome failure = attempt.Failure(i, error);
+        failure.Error += MoveBack(attempt, arrivals);
+        return failure;
     }
-    // Every file of the group is in place: now, and only now, may their sources go. The
-    // companions are queued before the files they belong to.
+    // Every file of the group is in place: now, and only now, may the sources of the copies
+    // go. The companions are queued before the files they belong to.
     for (std::size_t i = group.Size(); deletions != nullptr && i-- > 0;) {
         const std::string& source = group.Files()[i].Source;
-        if (attempt.HolderAt(i) == Holder::Free) {
-            deletions->Add(source, names[i], copied[i], DeletionQueue::Origin::Copied);
+        if (attempt.HolderAt(i) == Holder::Free && !arrivals[i].Moved) {
+            deletions->Add(source, names[i], arrivals[i].Identity, DeletionQueue::Origin::Copied);
         } else if (attempt.HolderAt(i) == Holder::Same && attempt.Source(i)) {
             deletions->Add(source, names[i], *attempt.Source(i),
                            DeletionQueue::Origin::FoundInPlace);

@@ -44,8 +44,10 @@ struct GroupOutcome {
 
 /// Places the groups of one job, one at a time, on the job's thread. A group goes under the
 /// first name at which no file of it would meet a different file: each of its names is free or
-/// already holds that file's bytes (or the file itself). Nothing is ever replaced. When a copy
-/// fails, the group fails whole: its sources stay, and no deletion is queued for any of them.
+/// already holds that file's bytes (or the file itself). Nothing is ever replaced. When the
+/// sources are to be deleted, a file on its destination's file system is moved by renaming it
+/// instead of copied. When a copy fails, the group fails whole: what was moved goes back to its
+/// source, the other sources stay, and no deletion is queued for any of them.
 class GroupPlacement {
 public:
     /// Prepares the main file's copy in a folder, for a group that comes without one.
@@ -57,7 +59,8 @@ public:
         : m_dryRun(dryRun), m_prepareMain(std::move(prepareMain)) {}
 
     /// Places `group` at `where`. `prepared`, when ready, is a copy of the main file made ahead
-    /// in that folder. With `deletions`, the source of every file whose bytes are at its
+    /// in that folder. With `deletions` (the sources are to go), each file is moved where the
+    /// file system allows, and the source of every other file whose bytes are at its
     /// destination is queued for deletion once the whole group is in place.
     GroupOutcome Place(const FileGroup& group, const GroupDestination& where,
                        platform::PreparedCopy prepared, DeletionQueue* deletions);
@@ -69,6 +72,23 @@ private:
         std::uint64_t Size = 0;
     };
     class Attempt;
+
+    /// How a file of a group reached its name.
+    struct Arrival {
+        /// Renamed from its source rather than copied.
+        bool Moved = false;
+        /// The source as it was copied, or the file moved.
+        platform::FileIdentity Identity;
+    };
+    enum class Step { Done, NameTaken, Failed };
+
+    /// Moves (with `move`, where the file system allows) or copies file `i` of the group to its
+    /// name as looked at last by `attempt`; `error` says why it failed.
+    Step PutInPlace(Attempt& attempt, std::size_t i, platform::PreparedCopy& prepared, bool move,
+                    Arrival& arrival, std::string& error);
+    /// Moves back to their sources the files of a failed group that were moved; the text names
+    /// those that could not go back (their bytes stay at their new names).
+    static std::string MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals);
 
     /// Copies the free names of the group as looked at last by `attempt`, then queues the
     /// deletions. Nothing when the main file's name was taken meanwhile (look again).

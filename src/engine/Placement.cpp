@@ -1,10 +1,13 @@
 #include "engine/Placement.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "engine/FileGroup.h"
 #include "engine/TargetPath.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeMove.h"
 
 namespace tessavo {
 
@@ -44,6 +47,13 @@ AheadCopy Placement::PrepareAhead(const ExifData& announced, const std::string& 
     if (DestinationLength(resultDirectory, target) > MaxDestinationLength ||
         !m_folders.Ensure(resultDirectory, target.Folders, made.Folder, nullptr, true)) {
         return {};  // the placement meets the failure again and reports it
+    }
+    // A source that is to go and shares the folder's file system is moved at placement: a
+    // copy made ahead would be thrown away.
+    struct stat folder {};
+    if (options->DeleteOriginalFile && platform::StatPath(made.Folder, folder) &&
+        platform::OnDevice(record.FileName, folder.st_dev)) {
+        return made;
     }
     made.Copy = platform::PrepareCopy(record.FileName, made.Folder, platform::CopyOptions{});
     return made;

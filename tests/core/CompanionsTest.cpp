@@ -209,26 +209,44 @@ TEST_F(CompanionPlacementTest, ARawAndJpegPairIsNumberedTogether) {
     EXPECT_FALSE(platform::Exists(Path("result/2012/05/IMG_0001.CR2")));
 }
 
-// An edit file that cannot be read keeps its photo in the source, and the failure is told.
+// An edit file that cannot be copied keeps its photos in the source, and the failure is told:
+// across file systems, an unreadable one; on one file system, where the photos are renamed, a
+// link to an unreadable file (a link is never renamed in place of its file), after which the
+// photo already moved goes back.
 TEST_F(CompanionPlacementTest, AnEditFileThatCannotBeCopiedKeepsTheWholeGroup) {
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
-    const std::string sidecar = Write("in/IMG_0001.CR2.xmp", "raw edits");
-    const ExifData raw = Photo("in/IMG_0001.CR2", m_raw);
-    const ExifData jpeg = Photo("in/IMG_0001.JPG", m_jpeg);
-    ASSERT_EQ(::chmod(sidecar.c_str(), 0), 0);
-    std::vector<PlacementResult> results;
-    {
-        test::WithoutFilePowers asAnyUser;
-        results = PlaceTogether({&raw, &jpeg});
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across two file systems" : "on one file system");
+        std::filesystem::remove_all(Path("in"));
+        std::filesystem::remove_all(Path("result"));
+        if (across && !LinkToAnotherFileSystem("result")) {
+            continue;  // the other layout still runs
+        }
+        const std::string sidecar = Path("in/IMG_0001.CR2.xmp");
+        const std::string unreadable =
+            Write(across ? "in/IMG_0001.CR2.xmp" : "edits/IMG_0001.CR2.xmp", "raw edits");
+        if (!across) {
+            MakeFolder("in");
+            std::filesystem::create_symlink(unreadable, sidecar);
+        }
+        ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+        const ExifData raw = Photo("in/IMG_0001.CR2", m_raw);
+        const ExifData jpeg = Photo("in/IMG_0001.JPG", m_jpeg);
+        std::vector<PlacementResult> results;
+        {
+            test::WithoutFilePowers asAnyUser;
+            results = PlaceTogether({&raw, &jpeg});
+        }
+        for (const PlacementResult& result : results) {
+            EXPECT_EQ(result.Kind, PlacementKind::Failed);
+            EXPECT_NE(result.Error.find(sidecar), std::string::npos) << result.Error;
+            EXPECT_TRUE(result.Companions.empty());
+        }
+        EXPECT_EQ(Read(raw.FileName), m_raw);
+        EXPECT_EQ(Read(jpeg.FileName), m_jpeg);
+        EXPECT_TRUE(std::filesystem::is_symlink(sidecar) || platform::Exists(sidecar));
+        EXPECT_FALSE(platform::Exists(Path("result/2012/05/IMG_0001.CR2")) && !across);
     }
-    for (const PlacementResult& result : results) {
-        EXPECT_EQ(result.Kind, PlacementKind::Failed);
-        EXPECT_NE(result.Error.find(sidecar), std::string::npos) << result.Error;
-        EXPECT_TRUE(result.Companions.empty());
-    }
-    EXPECT_TRUE(platform::Exists(raw.FileName));
-    EXPECT_TRUE(platform::Exists(jpeg.FileName));
-    EXPECT_TRUE(platform::Exists(sidecar));
 }
 
 // With the option off only a ".THM" travels; the edit files stay where they are.

@@ -368,7 +368,11 @@ TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
     EXPECT_FALSE(platform::Exists(video.ThumbFileName));
 }
 
+// Across file systems a source is copied, and goes only once its copy is flushed and verified.
 TEST_F(PlacementTest, SourcesGoOnlyAfterTheFlushAndOnlyIfUnchanged) {
+    if (!LinkToAnotherFileSystem("result")) {
+        GTEST_SKIP() << "no second file system here";
+    }
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     const std::string date = HeadWithDate(64, 0, "2012:05:04 21:49:19");
     const ExifData kept = Record("in/a.JPG", date + "a");
@@ -407,7 +411,40 @@ TEST_F(PlacementTest, FailuresKeepTheSource) {
     EXPECT_TRUE(platform::Exists(blocked.FileName));
 }
 
+// On one file system the sources that are to go are renamed, not copied: the copy is the very
+// file, and nothing waits for a flush. Across two they are copied and verified as above.
+TEST_F(PlacementTest, OnOneFileSystemSourcesAreMovedAcrossTwoCopied) {
+    Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    const std::string date = HeadWithDate(64, 0, "2012:05:04 21:49:19");
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across two file systems" : "on one file system");
+        std::filesystem::remove_all(Path("result"));
+        if (across && !LinkToAnotherFileSystem("result")) {
+            GTEST_SKIP() << "no second file system here";
+        }
+        Write("in/MVI_0005.THM", date);
+        const ExifData video = Record("in/MVI_0005.AVI", "video bytes", true);
+        const auto before = platform::IdentityOf(video.FileName);
+        ASSERT_TRUE(before);
+        {
+            Placement placement(m_settings, nullptr, false);
+            ASSERT_EQ(placement.PlaceAndCopy(video, Path("result")).Kind, PlacementKind::Copied);
+            // A renamed source is gone at once; a copied one waits for the flush.
+            EXPECT_EQ(platform::Exists(video.FileName), across);
+        }
+        const auto after = platform::IdentityOf(Path("result/video/2012/05/MVI_0005.AVI"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->SameFileAs(*before), !across);
+        EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0005.THM")), date);
+        EXPECT_FALSE(platform::Exists(video.FileName));
+        EXPECT_FALSE(platform::Exists(video.ThumbFileName));
+    }
+}
+
 TEST_F(PlacementTest, AVideoWhoseCompanionCannotBeCopiedKeepsBothSources) {
+    if (!LinkToAnotherFileSystem("result")) {
+        GTEST_SKIP() << "no second file system here";
+    }
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     Write("in/MVI_0002.THM", HeadWithDate(80, 0, "2012:05:04 21:49:19"));
     const ExifData video = Record("in/MVI_0002.AVI", "video bytes", true);

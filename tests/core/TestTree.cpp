@@ -29,6 +29,28 @@ void TestTree::TearDown() {
                                      std::filesystem::perm_options::add, ignored);
     }
     std::filesystem::remove_all(m_root, ignored);
+    for (const std::string& folder : m_elsewhere) {
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+bool TestTree::LinkToAnotherFileSystem(const std::string& relative) {
+    // /dev/shm is a memory file system wherever it exists.
+    struct stat tree {};
+    struct stat memory {};
+    if (::stat(m_root.c_str(), &tree) != 0 || ::stat("/dev/shm", &memory) != 0 ||
+        tree.st_dev == memory.st_dev) {
+        return false;
+    }
+    std::string pattern = "/dev/shm/tessavo-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return false;
+    }
+    m_elsewhere.push_back(pattern);
+    const std::filesystem::path link = Path(relative);
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_directory_symlink(pattern, link);
+    return true;
 }
 
 std::string TestTree::Path(const std::string& relative) const {

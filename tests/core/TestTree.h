@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,14 @@ protected:
     static void SetTimes(const std::string& path, std::int64_t access, std::int64_t modification);
     /// The content of the file `path`.
     static std::string Read(const std::string& path);
+    /// Makes `relative` a symbolic link to a fresh folder on another file system than the tree
+    /// (a memory file system), removed with the tree: files placed there are copied, never
+    /// renamed. False when there is no such file system here.
+    bool LinkToAnotherFileSystem(const std::string& relative);
 
     std::string m_root;
+    /// The folders made on another file system, removed with the tree.
+    std::vector<std::string> m_elsewhere;
 };
 
 /// While it lives, the calling thread (and every thread it starts meanwhile) is held to the
