@@ -157,12 +157,15 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
     std::vector<TakenName>& chain = m_chains[first];
     // A name of the chain met before may hold this very group already.
     for (std::size_t k = 0; k < chain.size(); ++k) {
-        if (chain[k].Size == attempt.MainSize() &&
+        if (!chain[k].Settled && chain[k].Size == attempt.MainSize() &&
             attempt.LookAt(std::string(platform::FileNamePart(chain[k].Path)), false) &&
             attempt.HolderAt(0) != Holder::Free) {
             std::optional<GroupOutcome> outcome = Act(attempt, group, prepared, deletions);
-            return outcome ? std::move(*outcome)
-                           : attempt.Failure(0, "the name was taken meanwhile");
+            if (!outcome) {
+                return attempt.Failure(0, "the name was taken meanwhile");
+            }
+            chain[k].Settled = !outcome->Failed;
+            return std::move(*outcome);
         }
     }
     std::string target = chain.empty() ? first : NextFreeName(chain.back().Path);
@@ -184,7 +187,7 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
             continue;  // something took the main file's name meanwhile: look at it again
         }
         if (!outcome->Failed) {
-            chain.push_back({target, attempt.MainSize()});
+            chain.push_back({target, attempt.MainSize(), true});
         }
         return std::move(*outcome);
     }

@@ -70,6 +70,10 @@ private:
     struct TakenName {
         std::string Path;
         std::uint64_t Size = 0;
+        /// Holds the file of an earlier record of this job (copied, moved or found there): the
+        /// duplicate search has told the records apart, so it never holds a later record's
+        /// bytes and is not read again.
+        bool Settled = false;
     };
     class Attempt;
 

@@ -199,14 +199,43 @@ TEST_F(PlacementTest, ManyFilesOfOneNameTakeTheNumbersInTurnAndDuplicatesAreFoun
         EXPECT_EQ(placed.Kind, PlacementKind::Copied);
         EXPECT_EQ(placed.Destination, Path("result/IMG_" + std::to_string(i + 1) + ".JPG"));
     }
-    // The same bytes again, from elsewhere: found at its number, whatever the chain's length.
+    // The same bytes again, from elsewhere, in the next job: found at its number, whatever the
+    // chain's length.
     Write("again/IMG.JPG", Read(photos[13].FileName));
     ExifData again = photos[13];
     again.FileName = Path("again/IMG.JPG");
-    const PlacementResult placed = placement.PlaceAndCopy(again, Path("result"));
+    const PlacementResult placed =
+        Placement(m_settings, nullptr, false).PlaceAndCopy(again, Path("result"));
     EXPECT_EQ(placed.Kind, PlacementKind::AlreadyThere);
     EXPECT_EQ(placed.Destination, Path("result/IMG_14.JPG"));
     EXPECT_EQ(Read(Path("result/IMG.JPG")), "from an earlier run");
+}
+
+// Sorting again into a folder where hundreds of files of one size share a name finds each file
+// at its number reading each about once, not once for every earlier file of that name: a file
+// already matched to a record holds no other record's bytes.
+TEST_F(PlacementTest, SortingAgainReadsEachFileOfACrowdedNameAboutOnce) {
+    Configure([](SettingsValues& v) { v.Levels.clear(); });
+    std::vector<ExifData> photos;
+    std::uint64_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        photos.push_back(
+            Record("card" + std::to_string(i) + "/IMG.JPG",
+                   HeadWithDate(1000, 0, "2012:05:04 21:49:19") + std::to_string(100000 + i)));
+        total += photos.back().FileSize;
+    }
+    for (const bool again : {false, true}) {
+        Placement placement(m_settings, nullptr, false);
+        const std::optional<std::uint64_t> before = test::BytesReadByProcess();
+        for (const ExifData& photo : photos) {
+            EXPECT_EQ(placement.PlaceAndCopy(photo, Path("result")).Kind,
+                      again ? PlacementKind::AlreadyThere : PlacementKind::Copied);
+        }
+        const std::optional<std::uint64_t> after = test::BytesReadByProcess();
+        if (before && after) {
+            EXPECT_LE(*after - *before, 4 * total) << (again ? "again" : "first");
+        }
+    }
 }
 
 TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
