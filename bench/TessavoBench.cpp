@@ -226,7 +226,7 @@ void PhaseDedup(const std::vector<std::string>& listed, unsigned threads) {
 
     start = Clock::now();
     std::uint64_t comparisons = 0;
-    ContentOrder contents(records, nullptr, {}, threads - 1);
+    ContentOrder contents(records, {}, {}, threads - 1);
     auto less = [&](std::size_t a, std::size_t b) {
         ++comparisons;
         if (records[a].FileSize != records[b].FileSize) {

@@ -73,17 +73,11 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
 
 Collector::Collector(const Settings& settings, unsigned threads)
     : m_settings(settings), m_threadCount(std::max(threads, 1u)) {
-    for (unsigned i = 0; i < m_threadCount; ++i) {
-        try {
-            m_workers.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // A worker the system will not start is done without; with none at all the job
-            // cannot date its files and ends with the error.
-            if (m_workers.empty()) {
-                throw;
-            }
-            break;
-        }
+    // A worker the system will not start is done without; with none at all the job cannot date
+    // its files and ends with the error.
+    if (m_workers.Start("tessavo-collect", m_threadCount, [this] { Work(); }) == 0) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no thread to collect the files");
     }
 }
 
@@ -94,9 +88,7 @@ Collector::~Collector() {
         m_stopping = true;
     }
     m_queued.notify_all();
-    for (std::thread& worker : m_workers) {
-        worker.join();
-    }
+    m_workers.Join();
 }
 
 unsigned Collector::DefaultThreads() {

@@ -13,6 +13,7 @@
 
 #include "engine/ExifData.h"
 #include "engine/MediaKinds.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -102,7 +103,7 @@ private:
     static constexpr std::size_t NobodyWaits = static_cast<std::size_t>(-1);
     std::atomic<std::size_t> m_awaited = NobodyWaits;
     std::atomic<bool> m_stopping = false;
-    std::vector<std::thread> m_workers;
+    platform::WorkerThreads m_workers;
 };
 
 }  // namespace tessavo

@@ -52,12 +52,12 @@ public:
     /// `share`: how many groups may be ranked at the same time, each with that share of the
     /// memory and of the open files.
     GroupRanker(const std::vector<ExifData>& records, const std::vector<std::size_t>& members,
-                std::vector<std::int64_t>& rank, const std::atomic<bool>* stop,
+                std::vector<std::int64_t>& rank, std::stop_token stop,
                 const std::function<void()>& tick, unsigned share)
         : m_records(records),
           m_members(members),
           m_rank(rank),
-          m_stop(stop),
+          m_stop(std::move(stop)),
           m_tick(tick),
           m_size(records[members.front()].FileSize),
           m_block(
@@ -124,7 +124,7 @@ private:
                static_cast<std::int64_t>(count);
     }
 
-    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    bool Stopped() const { return m_stop.stop_requested(); }
 
     /// Splits `slots`, whose files agree on every byte before `offset`, into ordered classes.
     void Refine(std::vector<std::size_t> slots, std::uint64_t offset) {
@@ -203,7 +203,7 @@ private:
     const std::vector<ExifData>& m_records;
     const std::vector<std::size_t>& m_members;
     std::vector<std::int64_t>& m_rank;
-    const std::atomic<bool>* m_stop;
+    std::stop_token m_stop;
     const std::function<void()>& m_tick;
     const std::uint64_t m_size;
     const std::size_t m_block;
@@ -215,10 +215,10 @@ private:
 
 }  // namespace
 
-ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atomic<bool>* stop,
+ContentOrder::ContentOrder(const std::vector<ExifData>& records, std::stop_token stop,
                            std::function<void()> tick, unsigned helpers)
     : m_records(records),
-      m_stop(stop),
+      m_stop(std::move(stop)),
       m_tick(std::move(tick)),
       m_share(helpers + 1),
       m_rank(records.size(), -1) {
@@ -257,20 +257,13 @@ ContentOrder::ContentOrder(const std::vector<ExifData>& records, const std::atom
     // thread that compares ranks the groups it meets first itself.
     m_helperGroups = std::move(needed);
     m_helperNext = static_cast<std::ptrdiff_t>(m_helperGroups.size());
-    for (unsigned i = 0; i < helpers; ++i) {
-        try {
-            m_helpers.emplace_back([this] { Help(); });
-        } catch (const std::system_error&) {
-            break;  // no more threads: the comparing thread ranks what the helpers leave
-        }
-    }
+    // Fewer helpers than asked, or none, leave more to the comparing thread.
+    m_helpers.Start("tessavo-compare", helpers, [this] { Help(); });
 }
 
 ContentOrder::~ContentOrder() {
     m_quit = true;
-    for (std::thread& helper : m_helpers) {
-        helper.join();
-    }
+    m_helpers.Join();
 }
 
 int ContentOrder::Compare(std::size_t a, std::size_t b) {

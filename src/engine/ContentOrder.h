@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/ExifData.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -32,9 +34,8 @@ public:
     /// progress display). `helpers` threads rank groups ahead of the comparisons, starting with
     /// the group that inserting the records in list order needs last; each group is still read
     /// by one thread, once, and the order is the same whoever ranks it.
-    explicit ContentOrder(const std::vector<ExifData>& records,
-                          const std::atomic<bool>* stop = nullptr, std::function<void()> tick = {},
-                          unsigned helpers = 0);
+    explicit ContentOrder(const std::vector<ExifData>& records, std::stop_token stop = {},
+                          std::function<void()> tick = {}, unsigned helpers = 0);
     ~ContentOrder();
     ContentOrder(const ContentOrder&) = delete;
     ContentOrder& operator=(const ContentOrder&) = delete;
@@ -62,7 +63,7 @@ private:
     void Help();
 
     const std::vector<ExifData>& m_records;
-    const std::atomic<bool>* m_stop;
+    std::stop_token m_stop;
     std::function<void()> m_tick;
     const unsigned m_share;
     std::unordered_map<std::uint64_t, Group> m_groups;
@@ -76,7 +77,7 @@ private:
     std::vector<Group*> m_helperGroups;
     std::atomic<std::ptrdiff_t> m_helperNext{0};
     std::atomic<bool> m_quit{false};
-    std::vector<std::thread> m_helpers;
+    platform::WorkerThreads m_helpers;
 };
 
 }  // namespace tessavo

@@ -1,7 +1,6 @@
 #include "engine/CopyAhead.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/Processors.h"
 
@@ -14,8 +13,8 @@ constexpr std::size_t AheadDepth = 16;
 // Threads copying ahead, one for each core but one: the job's thread, which publishes the
 // copies, also prepares them whenever it would otherwise wait. At least one, also on a single
 // processor: the copies then overlap the disk's waits.
-int AheadThreads() {
-    return static_cast<int>(std::clamp(platform::UsableProcessors(), 2u, 4u)) - 1;
+std::size_t AheadThreads() {
+    return std::clamp(platform::UsableProcessors(), 2u, 4u) - 1;
 }
 
 }  // namespace
@@ -53,18 +52,11 @@ void CopyAhead::Announce(const ExifData& record, const std::string& resultDirect
         entry->Record = record;
         entry->ResultDirectory = resultDirectory;
         m_entries.push_back(std::move(entry));
-        if (m_workers.empty()) {
-            for (int i = 0, threads = AheadThreads(); i < threads; ++i) {
-                try {
-                    m_workers.emplace_back([this] { Run(); });
-                } catch (const std::system_error&) {
-                    break;  // fewer workers do the same work
-                }
-            }
-            if (m_workers.empty()) {
-                // No thread to copy ahead: the records announced are copied at placement.
-                m_stopped = true;
-            }
+        // Fewer workers do the same work; with none, the records announced are copied at
+        // placement.
+        if (m_workers.Empty() &&
+            m_workers.Start("tessavo-copy", AheadThreads(), [this] { Run(); }) == 0) {
+            m_stopped = true;
         }
         wake = m_idleWorkers > 0;
     }
@@ -139,19 +131,17 @@ std::optional<AheadCopy> CopyAhead::Take(const std::string& source) {
 }
 
 bool CopyAhead::Stop() {
-    std::vector<std::thread> workers;
+    platform::WorkerThreads workers;
     std::deque<std::shared_ptr<Entry>> dropped;
     {
         const std::lock_guard lock(m_mutex);
         m_stopped = true;
-        workers.swap(m_workers);
+        workers = std::move(m_workers);
         dropped.swap(m_entries);
     }
     m_work.notify_all();
     m_done.notify_all();
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    workers.Join();
     return !dropped.empty();
 }
 

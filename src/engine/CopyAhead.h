@@ -16,6 +16,7 @@
 
 #include "engine/ExifData.h"
 #include "platform/SafeCopy.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -77,7 +78,7 @@ private:
     bool m_refilling = false;
     int m_idleWorkers = 0;
     bool m_takerWaiting = false;
-    std::vector<std::thread> m_workers;
+    platform::WorkerThreads m_workers;
 };
 
 }  // namespace tessavo

@@ -25,7 +25,7 @@ constexpr unsigned DeletingThreads = 8;
 }  // namespace
 
 DeletionQueue::~DeletionQueue() {
-    if (m_threads.empty()) {
+    if (m_threads.Empty()) {
         return;
     }
     Finish();
@@ -35,15 +35,13 @@ DeletionQueue::~DeletionQueue() {
     }
     m_ready.notify_all();
     m_flushedReady.notify_all();
-    for (std::thread& thread : m_threads) {
-        thread.join();
-    }
+    m_threads.Join();
 }
 
 void DeletionQueue::Add(std::string source, std::string written, const platform::FileIdentity& seen,
                         Origin origin) {
     std::unique_lock lock(m_mutex);
-    if (m_threads.empty()) {
+    if (m_threads.Empty()) {
         StartThreads(lock);
     }
     m_progress.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
@@ -58,29 +56,21 @@ void DeletionQueue::Add(std::string source, std::string written, const platform:
 void DeletionQueue::StartThreads(std::unique_lock<std::mutex>& lock) {
     // The removing threads first: without one, nothing is started and the caller keeps its
     // sources; fewer than asked do the same work.
-    for (unsigned i = 0; i < DeletingThreads; ++i) {
-        try {
-            m_threads.emplace_back([this] { RemoveFlushed(); });
-        } catch (const std::system_error&) {
-            if (m_threads.empty()) {
-                throw;
-            }
-            break;
-        }
+    const auto refused = [](const char* what) {
+        return std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                 what);
+    };
+    if (m_threads.Start("tessavo-delete", DeletingThreads, [this] { RemoveFlushed(); }) == 0) {
+        throw refused("no thread to delete the sources");
     }
-    try {
-        m_threads.emplace_back([this] { FlushBatches(); });
-    } catch (...) {
+    if (m_threads.Start("tessavo-flush", 1, [this] { FlushBatches(); }) == 0) {
         m_closing = true;
         lock.unlock();
         m_flushedReady.notify_all();
-        for (std::thread& thread : m_threads) {
-            thread.join();
-        }
+        m_threads.Join();
         lock.lock();
-        m_threads.clear();
         m_closing = false;
-        throw;
+        throw refused("no thread to flush the copies");
     }
 }
 
@@ -90,7 +80,7 @@ bool DeletionQueue::Idle() const {
 
 void DeletionQueue::Finish() {
     std::unique_lock lock(m_mutex);
-    if (m_threads.empty()) {
+    if (m_threads.Empty()) {
         return;
     }
     ++m_finishing;

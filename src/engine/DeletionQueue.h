@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/SafeCopy.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -126,7 +127,7 @@ private:
     /// Finish() waits: the thread takes whatever is waiting, however little.
     int m_finishing = 0;
     bool m_closing = false;
-    std::vector<std::thread> m_threads;
+    platform::WorkerThreads m_threads;
 
     /// Guards the decisions to remove, across the removing threads.
     std::mutex m_decisionMutex;

@@ -10,12 +10,14 @@
 namespace tessavo {
 
 /// The state a sort job shares with its front end: the flags, the counters and the records of
-/// the last job. Everything in it may be read from either thread.
+/// the last job. Everything in it may be read from either thread. The flags are views for the
+/// front end, each written by one side: JobRunning by the job; StopRequested by Tessavo's
+/// constructor and Tessavo::RequestStop, which is how a job is asked to stop.
 class JobState {
 public:
     /// A job is between its start checks and its end.
     std::atomic<bool> JobRunning{false};
-    /// The user asked the running job to stop.
+    /// A stop was asked of the current (or last) job.
     std::atomic<bool> StopRequested{false};
     /// Files found already present, byte-identical, at their destination during this job.
     std::atomic<int> DuplicatesAtTarget{0};

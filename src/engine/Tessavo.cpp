@@ -1,7 +1,5 @@
 #include "engine/Tessavo.h"
 
-#include <pthread.h>
-
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -17,6 +15,7 @@
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/TextRules.h"
+#include "platform/WorkerThreads.h"
 #include "settings/Settings.h"
 
 namespace tessavo {
@@ -37,7 +36,15 @@ int ComparisonEstimateFor(std::size_t n) {
 
 Tessavo::Tessavo(JobState& state, SortHost& host, const Settings& settings,
                  std::shared_ptr<const Translate> translator)
-    : m_state(state), m_host(host), m_settings(settings), m_translator(std::move(translator)) {}
+    : m_state(state), m_host(host), m_settings(settings), m_translator(std::move(translator)) {
+    // The front end's view of the stop request starts afresh with each job.
+    m_state.StopRequested = false;
+}
+
+void Tessavo::RequestStop() {
+    m_stop.request_stop();
+    m_state.StopRequested = true;
+}
 
 Tessavo::~Tessavo() {
     Wait();
@@ -45,7 +52,7 @@ Tessavo::~Tessavo() {
 
 void Tessavo::Start() {
     m_thread = std::thread([this] {
-        ::pthread_setname_np(::pthread_self(), "RunSort");
+        platform::NameThisThread("tessavo-sort");
         Execute();
     });
 }
@@ -61,7 +68,7 @@ std::string Tessavo::Message(std::string_view russian) const {
 }
 
 bool Tessavo::StopNow() {
-    if (!m_state.StopRequested.load()) {
+    if (!m_stop.stop_requested()) {
         return false;
     }
     m_state.JobRunning = false;
@@ -94,7 +101,6 @@ void Tessavo::Run() {
         return;
     }
     m_state.JobRunning = true;
-    m_state.StopRequested = false;
 
     const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
     if (resultDirectory.empty()) {
@@ -172,7 +178,7 @@ void Tessavo::Run() {
     // Groups of equal-size files are read on other threads too, ahead of the comparisons that
     // need them; the order and the survivors are those of one thread.
     ContentOrder contents(
-        records, &m_state.StopRequested,
+        records, m_stop.get_token(),
         [&] { m_host.ShowProgress(estimate, m_state.ComparisonCount.load(), {}, 0, {}); },
         Collector::DefaultThreads() - 1);
     auto less = [&](std::size_t a, std::size_t b) {
@@ -280,7 +286,7 @@ bool Tessavo::TakeResultFolder(platform::ResultFolderLock& lock, const std::stri
     if (state == State::Busy && m_waitForResultFolder) {
         m_host.ShowMessage(Message("Ожидание другой сортировки в папке") + " " + folder,
                            MessageKind::Notice);
-        state = lock.Take(folder, [this] { return !m_state.StopRequested.load(); });
+        state = lock.Take(folder, [this] { return !m_stop.stop_requested(); });
         if (state == State::Busy) {
             m_state.JobRunning = false;
             m_outcome = Outcome::Stopped;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -70,6 +71,11 @@ public:
     /// stop is asked for, or (the default) do not start.
     void SetWaitForResultFolder(bool wait) { m_waitForResultFolder = wait; }
 
+    /// Asks the job to stop, from any thread, at any time from its construction on: it ends at
+    /// the next file, keeping what it did (copies made stay; deletions already queued are
+    /// carried out). The request is never taken back; JobState::StopRequested shows it.
+    void RequestStop();
+
     /// Runs Execute on a new thread.
     void Start();
     /// Waits until the thread started by Start has returned from Execute.
@@ -111,6 +117,8 @@ private:
     const EventList* m_specialDates = nullptr;
     bool m_dryRun = false;
     bool m_waitForResultFolder = false;
+    /// This job's stop request: one per job, never reset.
+    std::stop_source m_stop;
     std::thread m_thread;
     std::atomic<bool> m_finished{false};
     std::atomic<Outcome> m_outcome{Outcome::None};

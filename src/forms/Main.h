@@ -246,9 +246,6 @@ private:
     /// Runs `action` on the interface thread and waits until it has run, or until closing
     /// begins. Called from the job's thread.
     void CallOnInterfaceThread(std::function<void()> action);
-    /// Once a stop has been asked for, every call of the job asks again, so that a request made
-    /// before the job's start checks (which reset the flag) is not lost.
-    void ReassertStop();
     std::vector<std::string> ChooseFiles(const QString& title);
     /// Remembers folders that could not be listed, for the next job to report.
     void KeepScanFailures(std::vector<platform::ScanFailure> failures);
@@ -317,7 +314,6 @@ private:
     std::unique_ptr<Tessavo> m_worker;
     // A job has been started and not yet forgotten by Stop or by the next start.
     bool m_jobKnown = false;
-    std::atomic<bool> m_stopWanted{false};
 
     // Progress stored by the job, shown by the timer.
     std::mutex m_progressMutex;

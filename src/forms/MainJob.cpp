@@ -36,7 +36,6 @@ void TMainForm::ProcessClick() {
     if (m_jobKnown) {
         // The previous job has returned from its work; the job itself reports an empty list.
         m_jobKnown = false;
-        m_state.JobRunning = false;
     } else if (m_sources->Count() == 0) {
         ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
         return;
@@ -44,7 +43,6 @@ void TMainForm::ProcessClick() {
     m_savedSourceList = m_sources->Snapshot();
     m_savedScanFailures = SourceFailures();
     m_worker.reset();  // joins a finished worker at once
-    m_stopWanted = false;
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
     m_worker->SetSpecialDates(&Events);
     m_jobKnown = true;
@@ -57,22 +55,16 @@ void TMainForm::StopProcessButtonClick() {
     }
     RequestStop();
     m_jobKnown = false;
-    m_state.JobRunning = false;
     m_sources->Assign(m_savedSourceList);
     ForgetScanFailures();
     KeepScanFailures(m_savedScanFailures);
 }
 
 void TMainForm::RequestStop() {
-    if (m_state.JobRunning || JobActive()) {
-        m_stopWanted = true;
-        m_state.StopRequested = true;
-    }
-}
-
-void TMainForm::ReassertStop() {
-    if (m_stopWanted) {
-        m_state.StopRequested = true;
+    // A request made before the job's start checks holds all the same: each job has its own,
+    // never taken back.
+    if (m_worker && JobActive()) {
+        m_worker->RequestStop();
     }
 }
 
@@ -136,8 +128,7 @@ QString TMainForm::FormatFileSize(std::uint64_t bytes, const QLocale& locale) {
 void TMainForm::StopJobAndWait() {
     BeginClosing();
     if (m_worker) {
-        m_stopWanted = true;
-        m_state.StopRequested = true;
+        m_worker->RequestStop();
         m_worker->Wait();
     }
 }
@@ -145,7 +136,6 @@ void TMainForm::StopJobAndWait() {
 // --- The job's calls ---------------------------------------------------------------------------
 
 std::size_t TMainForm::SourceCount() {
-    ReassertStop();
     return m_sources->Count();
 }
 
@@ -160,7 +150,6 @@ std::string TMainForm::ResultDirectory() {
 
 void TMainForm::ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
                              const std::string& label) {
-    ReassertStop();
     std::lock_guard lock(m_progressMutex);
     m_progress.Pending = true;
     m_progress.Maximum = maximum;
@@ -175,7 +164,6 @@ void TMainForm::ShowProgress(int maximum, int position, const std::string& path,
 }
 
 void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
-    ReassertStop();
     if (kind == MessageKind::Notice) {
         // A note awaits no answer: the job goes on while the window shows it.
         QMetaObject::invokeMethod(
@@ -193,7 +181,6 @@ std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
 }
 
 void TMainForm::ClearSourceList() {
-    ReassertStop();
     CallOnInterfaceThread([this] {
         // Stop, pressed just before, has already brought the list back: keep it.
         if (!m_state.StopRequested) {

@@ -123,7 +123,7 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
                     DropFromMemory(record.FileName);
                 }
             }
-            ContentOrder order(records, nullptr, {}, helpers);
+            ContentOrder order(records, {}, {}, helpers);
             for (std::size_t a = 0; a < records.size(); ++a) {
                 for (std::size_t b = 0; b < records.size(); ++b) {
                     if (records[a].FileSize != records[b].FileSize) {

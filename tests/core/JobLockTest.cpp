@@ -26,8 +26,10 @@ protected:
 
     Tessavo::Outcome Run(bool wait) {
         Tessavo job(m_state, m_host, m_settings, nullptr);
+        m_job = &job;
         job.SetWaitForResultFolder(wait);
         job.Execute();
+        m_job = nullptr;
         return job.Result();
     }
 
@@ -38,6 +40,8 @@ protected:
     JobState m_state;
     test::RecordingHost m_host;
     Settings m_settings;
+    /// The job running now, for the host's calls to stop it.
+    Tessavo* m_job = nullptr;
 };
 
 TEST_F(JobLockTest, OneHolderAtATimeAndTheWaiterGetsItWhenItIsLetGo) {
@@ -104,7 +108,7 @@ TEST_F(JobLockTest, ABusyResultFolderIsRefusedOrWaitedFor) {
     m_host.Messages.clear();
     m_host.OnMessage = [&](const std::string&, MessageKind kind) {
         if (kind == MessageKind::Notice) {
-            m_state.StopRequested = true;
+            m_job->RequestStop();
         }
     };
     EXPECT_EQ(Run(true), Tessavo::Outcome::Stopped);

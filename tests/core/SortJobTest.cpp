@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/RecordingHost.h"
@@ -34,14 +37,18 @@ protected:
     /// Runs a job; a dry run copies nothing (for files too big to copy in a test).
     Tessavo::Outcome Run(bool dryRun = false) {
         Tessavo job(m_state, m_host, m_settings, nullptr);
+        m_job = &job;
         job.SetDryRun(dryRun);
         job.Execute();
+        m_job = nullptr;
         return job.Result();
     }
 
     JobState m_state;
     RecordingHost m_host;
     Settings m_settings;
+    /// The job running now, for the host's calls to stop it.
+    Tessavo* m_job = nullptr;
 };
 
 TEST_F(SortJobTest, EmptyListIsRefusedBeforeAnythingHappens) {
@@ -212,7 +219,7 @@ TEST_F(SortJobTest, StopIsHonouredAtEachOfItsThreePoints) {
         m_host.Sources = {Write("a.jpg", "a"), Write("b.jpg", "bb"), Write("c.jpg", "ccc")};
         m_host.OnProgress = [&](const ProgressCall& call) {
             if (c.stopWhen(call)) {
-                m_state.StopRequested = true;
+                m_job->RequestStop();
             }
         };
         EXPECT_EQ(Run(), Tessavo::Outcome::Stopped);
@@ -222,6 +229,61 @@ TEST_F(SortJobTest, StopIsHonouredAtEachOfItsThreePoints) {
         EXPECT_TRUE(m_host.Messages.empty());
         EXPECT_TRUE(m_host.Opened.empty());
         EXPECT_FALSE(m_state.JobRunning);
+    }
+}
+
+// A stop asked for before the job's thread even runs is kept: each job has its own request,
+// which nothing takes back.
+TEST_F(SortJobTest, AStopAskedBeforeTheStartHolds) {
+    m_host.Sources = {Write("a.jpg", "a"), Write("b.jpg", "bb")};
+    Tessavo job(m_state, m_host, m_settings, nullptr);
+    job.RequestStop();
+    EXPECT_TRUE(m_state.StopRequested);
+    job.Start();
+    job.Wait();
+    EXPECT_EQ(job.Result(), Tessavo::Outcome::Stopped);
+    EXPECT_TRUE(m_host.CopiedPaths().empty());
+    EXPECT_FALSE(m_state.JobRunning);
+    // The next job starts with the view cleared.
+    Tessavo next(m_state, m_host, m_settings, nullptr);
+    EXPECT_FALSE(m_state.StopRequested);
+}
+
+/// The names of this process's threads now.
+std::set<std::string> ThreadNames() {
+    std::set<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
+}
+
+// Every pool of a job names its threads, so that a process listing tells what each does.
+TEST_F(SortJobTest, EveryThreadOfAJobCarriesItsName) {
+    if (!LinkToAnotherFileSystem("result")) {
+        GTEST_SKIP() << "no second file system here: sources would be renamed, not deleted";
+    }
+    m_settings.Update([](SettingsValues& v) { v.DeleteOriginalFile = true; });
+    for (int i = 0; i < 40; ++i) {  // equal sizes, so that groups are compared
+        m_host.Sources.push_back(
+            Write("in/" + std::to_string(i) + ".jpg", "photo " + std::to_string(100 + i)));
+    }
+    std::set<std::string> seen;
+    m_host.OnProgress = [&](const ProgressCall& call) {
+        if (call.Label == "скопировано") {
+            seen.merge(ThreadNames());
+        }
+    };
+    Tessavo job(m_state, m_host, m_settings, nullptr);
+    job.Start();
+    job.Wait();
+    ASSERT_EQ(job.Result(), Tessavo::Outcome::Completed);
+    for (const char* name :
+         {"tessavo-sort", "tessavo-collect", "tessavo-copy", "tessavo-delete", "tessavo-flush"}) {
+        EXPECT_TRUE(seen.contains(name)) << name;
     }
 }
 
