@@ -162,13 +162,13 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
 /// Where the record's date came from, as a dry run shows it after the destination:
 /// "[2012:05:04 21:49:19 exif]", or "[no date]" for a file placed as undated.
 std::string DateNote(const ExifData& record) {
-    const std::string& date =
+    const DateTextValue& date =
         record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
     if (date.empty()) {
         return "[no date]";
     }
     const std::string_view from = metadata::DateSourceName(record.DateFrom);
-    return "[" + date + (from.empty() ? "" : " ") + std::string(from) + "]";
+    return "[" + std::string(date.view()) + (from.empty() ? "" : " ") + std::string(from) + "]";
 }
 
 /// The terminal as the job's front end.
@@ -184,11 +184,13 @@ public:
 
     std::size_t SourceCount() override { return m_sources.size(); }
 
+    // The job reads each item once, in order: it is handed over, not copied, so that a large
+    // list is not held twice.
     std::optional<std::string> SourceItem(std::size_t index) override {
         if (index >= m_sources.size()) {
             return std::nullopt;
         }
-        return m_sources[index];
+        return std::move(m_sources[index]);
     }
 
     std::string ResultDirectory() override { return m_result; }
@@ -228,7 +230,8 @@ public:
         }
     }
 
-    void ClearSourceList() override {}
+    // The job has read every item by now: the list's memory goes back for the copies.
+    void ClearSourceList() override { std::vector<std::string>().swap(m_sources); }
     void OpenResultDirectory(const std::string&) override {}
 
     void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,

@@ -279,7 +279,7 @@ void AssignCaptureDate(ExifData& record, const CaptureDateOptions& options,
     }
     record.HasDate = !found.Text.empty();
     record.DateText = found.Text;
-    record.PlacementDateText = std::move(found.Text);
+    record.PlacementDateText = found.Text;
     record.DateFrom = found.From;
 }
 

@@ -13,10 +13,12 @@
 namespace tessavo {
 namespace {
 
-// Memory for the blocks of one group read in step; the block of each file shrinks as the group
-// grows, within these limits.
-constexpr std::size_t GroupBufferBudget = 32 * 1024 * 1024;
-constexpr std::size_t MinBlockSize = 64 * 1024;
+// Memory for the blocks of the groups read in step, shared by the groups read at the same time;
+// the block of each file shrinks as the number of files read together grows, within these
+// limits, so that a group of tens of thousands of small files of one size costs this much and
+// no more.
+constexpr std::size_t GroupBufferBudget = 8 * 1024 * 1024;
+constexpr std::size_t MinBlockSize = 128;
 constexpr std::size_t MaxBlockSize = 1024 * 1024;
 // Files of a group kept open at once; beyond this each block read opens its file again.
 std::size_t MaxOpenFiles() {
@@ -60,10 +62,9 @@ public:
           m_stop(std::move(stop)),
           m_tick(tick),
           m_size(records[members.front()].FileSize),
-          m_block(
-              std::clamp(GroupBufferBudget / share / members.size(), MinBlockSize, MaxBlockSize)),
+          m_budget(GroupBufferBudget / share),
           m_keepOpen(KeepsFilesOpen(members.size(), share)),
-          m_files(members.size()) {}
+          m_files(m_keepOpen ? members.size() : 0) {}
 
     void Run() {
         std::vector<std::size_t> slots;
@@ -73,13 +74,9 @@ public:
             }
         }
         if (!slots.empty()) {
-            if (m_size > 0) {
-                // Not zero-filled: every byte compared is read first.
-                m_buffer.reset(
-                    new char[m_members.size() * std::min<std::uint64_t>(m_block, m_size)]);
-            }
             Refine(std::move(slots), 0);
         }
+        m_buffer.reset();
         // Failed and unreached files come last, each a class of its own, in path order.
         std::vector<std::size_t> rest;
         for (std::size_t slot = 0; slot < m_members.size(); ++slot) {
@@ -108,25 +105,35 @@ private:
         return true;
     }
 
-    char* BlockOf(std::size_t slot) {
-        return m_buffer.get() + slot * std::min<std::uint64_t>(m_block, m_size);
+    /// The block of the `index`th file of the round, `count` bytes long.
+    char* BlockOf(std::size_t index, std::size_t count) { return m_buffer.get() + index * count; }
+
+    /// A buffer for `files` blocks of `count` bytes (not zero-filled: every byte compared is read
+    /// first), kept for the next rounds while it is large enough.
+    void Reserve(std::size_t files, std::size_t count) {
+        if (files * count > m_capacity) {
+            m_buffer.reset(new char[files * count]);
+            m_capacity = files * count;
+        }
     }
 
-    /// Reads `count` bytes at `offset` of the file of `slot` into its block, `skip` bytes in.
-    bool ReadBlock(std::size_t slot, std::size_t count, std::uint64_t offset, std::size_t skip) {
-        platform::ReadOnlyFile reopened;
-        const platform::ReadOnlyFile* file = &m_files[slot];
-        if (!m_keepOpen) {
-            reopened.Open(m_records[m_members[slot]].FileName);
-            file = &reopened;
+    /// Reads `count` bytes at `offset` of the file of `slot` into `block`, `skip` bytes in.
+    bool ReadBlock(std::size_t slot, char* block, std::size_t count, std::uint64_t offset,
+                   std::size_t skip) {
+        if (m_keepOpen) {
+            return m_files[slot].ReadAt(block + skip, count, offset) ==
+                   static_cast<std::int64_t>(count);
         }
-        return file->ReadAt(BlockOf(slot) + skip, count, offset) ==
-               static_cast<std::int64_t>(count);
+        const platform::ReadOnlyFile reopened(m_records[m_members[slot]].FileName);
+        return reopened.ReadAt(block + skip, count, offset) == static_cast<std::int64_t>(count);
     }
 
     bool Stopped() const { return m_stop.stop_requested(); }
 
     /// Splits `slots`, whose files agree on every byte before `offset`, into ordered classes.
+    /// Each round reads one block of every file still in play; the blocks are as large as the
+    /// memory budget allows for that many files, so a large group starts with small blocks and
+    /// its classes, smaller, go on with larger ones.
     void Refine(std::vector<std::size_t> slots, std::uint64_t offset) {
         for (;;) {
             if (slots.size() == 1 || offset >= m_size) {
@@ -139,23 +146,24 @@ private:
             if (Stopped()) {
                 return;  // the unranked files get ranks of their own afterwards
             }
-            const auto count =
-                static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_size - offset));
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
+                std::clamp(m_budget / slots.size(), MinBlockSize, MaxBlockSize), m_size - offset));
+            Reserve(slots.size(), count);
             // A file that fails or comes up short here drops out of the classes; it is ranked
             // with the failed ones at the end. Each block is compared with the first one right
             // after it is read, while it is still in the processor's cache.
             bool allEqual = true;
-            const char* first = nullptr;
             bool prefetched = !m_keepOpen;
             std::size_t kept = 0;
             for (std::size_t i = 0; i < slots.size(); ++i) {
                 const std::size_t slot = slots[i];
+                char* block = BlockOf(kept, count);
                 std::size_t cached = 0;
                 if (!prefetched) {
                     // The first block that is not in memory starts the reads of the rest of
                     // the round, so that the disk serves them together, not one by one. A group
                     // already in memory costs no extra call.
-                    cached = m_files[slot].ReadCachedAt(BlockOf(slot), count, offset);
+                    cached = m_files[slot].ReadCachedAt(block, count, offset);
                     if (cached < count) {
                         for (std::size_t j = i + 1; j < slots.size(); ++j) {
                             m_files[slots[j]].Prefetch(offset, count);
@@ -163,13 +171,12 @@ private:
                         prefetched = true;
                     }
                 }
-                if (cached < count && !ReadBlock(slot, count - cached, offset + cached, cached)) {
+                if (cached < count &&
+                    !ReadBlock(slot, block, count - cached, offset + cached, cached)) {
                     continue;  // fails or comes up short: drops out of the classes
                 }
-                if (first == nullptr) {
-                    first = BlockOf(slot);
-                } else if (allEqual) {
-                    allEqual = std::memcmp(BlockOf(slot), first, count) == 0;
+                if (kept > 0 && allEqual) {
+                    allEqual = std::memcmp(block, BlockOf(0, count), count) == 0;
                 }
                 slots[kept++] = slot;
             }
@@ -184,17 +191,26 @@ private:
             if (allEqual) {
                 continue;
             }
-            std::stable_sort(slots.begin(), slots.end(), [&](std::size_t a, std::size_t b) {
-                return std::memcmp(BlockOf(a), BlockOf(b), count) < 0;
+            // The classes of this round, in the order of their blocks; the buffer is free for
+            // the rounds of each class once they are known.
+            std::vector<std::size_t> order(slots.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return std::memcmp(BlockOf(a, count), BlockOf(b, count), count) < 0;
             });
-            std::size_t runStart = 0;
-            for (std::size_t i = 1; i <= slots.size(); ++i) {
-                if (i == slots.size() ||
-                    std::memcmp(BlockOf(slots[i]), BlockOf(slots[runStart]), count) != 0) {
-                    Refine(std::vector<std::size_t>(slots.begin() + runStart, slots.begin() + i),
-                           offset);
-                    runStart = i;
+            std::vector<std::vector<std::size_t>> classes;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (i == 0 || std::memcmp(BlockOf(order[i], count), BlockOf(order[i - 1], count),
+                                          count) != 0) {
+                    classes.emplace_back();
                 }
+                classes.back().push_back(slots[order[i]]);
+            }
+            slots = {};
+            for (std::vector<std::size_t>& members : classes) {
+                Refine(std::move(members), offset);
             }
             return;
         }
@@ -206,10 +222,13 @@ private:
     std::stop_token m_stop;
     const std::function<void()>& m_tick;
     const std::uint64_t m_size;
-    const std::size_t m_block;
+    /// Bytes of blocks read in one round, at most (for a round of MinBlockSize blocks, more).
+    const std::size_t m_budget;
     const bool m_keepOpen;
+    /// The open files of the group, when it keeps them open (none otherwise).
     std::vector<platform::ReadOnlyFile> m_files;
     std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::int64_t m_nextRank = 0;
 };
 

@@ -154,12 +154,11 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
                                    platform::PreparedCopy prepared, DeletionQueue* deletions) {
     Attempt attempt(*this, group, where.Folder);
     const std::string first = platform::JoinPath(where.Folder, where.FirstName);
-    std::vector<TakenName>& chain = m_chains[first];
+    std::vector<TakenName>& chain = m_chains[where.Folder][where.FirstName];
     // A name of the chain met before may hold this very group already.
     for (std::size_t k = 0; k < chain.size(); ++k) {
         if (!chain[k].Settled && chain[k].Size == attempt.MainSize() &&
-            attempt.LookAt(std::string(platform::FileNamePart(chain[k].Path)), false) &&
-            attempt.HolderAt(0) != Holder::Free) {
+            attempt.LookAt(chain[k].Name, false) && attempt.HolderAt(0) != Holder::Free) {
             std::optional<GroupOutcome> outcome = Act(attempt, group, prepared, deletions);
             if (!outcome) {
                 return attempt.Failure(0, "the name was taken meanwhile");
@@ -168,7 +167,8 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
             return std::move(*outcome);
         }
     }
-    std::string target = chain.empty() ? first : NextFreeName(chain.back().Path);
+    std::string target =
+        chain.empty() ? first : NextFreeName(platform::JoinPath(where.Folder, chain.back().Name));
     // In a folder this job created, a first choice not met before is almost always free, so it
     // is not looked at before the copy: should another file have taken it, the no-replace
     // publication finds it taken all the same, and it is then looked at as any taken name.
@@ -176,9 +176,10 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
     for (int tried = 0; tried < MaxCandidates; ++tried) {
         if (!attempt.LookAt(std::string(platform::FileNamePart(target)), unseen && tried == 0)) {
             const Holder main = attempt.HolderAt(0);
-            chain.push_back({target, main == Holder::Different ? attempt.SizeAt(0)
-                                     : main == Holder::Free    ? UnknownFileSize
-                                                               : attempt.MainSize()});
+            chain.push_back({std::string(platform::FileNamePart(target)),
+                             main == Holder::Different ? attempt.SizeAt(0)
+                             : main == Holder::Free    ? UnknownFileSize
+                                                       : attempt.MainSize()});
             target = NextFreeName(target);
             continue;
         }
@@ -187,7 +188,8 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
             continue;  // something took the main file's name meanwhile: look at it again
         }
         if (!outcome->Failed) {
-            chain.push_back({target, attempt.MainSize(), true});
+            chain.push_back(
+                {std::string(platform::FileNamePart(target)), attempt.MainSize(), true});
         }
         return std::move(*outcome);
     }

@@ -68,13 +68,17 @@ public:
 private:
     /// A name taken in a chain of numbered names, and the size of the file that holds it.
     struct TakenName {
-        std::string Path;
+        /// The name in its folder (the chain's folder).
+        std::string Name;
         std::uint64_t Size = 0;
         /// Holds the file of an earlier record of this job (copied, moved or found there): the
         /// duplicate search has told the records apart, so it never holds a later record's
         /// bytes and is not read again.
         bool Settled = false;
     };
+    /// The names found taken in one destination folder in this job, by the first choice of
+    /// name they were met for, each in chain order.
+    using FolderChains = std::unordered_map<std::string, std::vector<TakenName>>;
     class Attempt;
 
     /// How a file of a group reached its name.
@@ -103,11 +107,11 @@ private:
     PrepareFunction m_prepareMain;
     /// In a dry run, the names that earlier groups would take.
     std::unordered_set<std::string> m_planned;
-    /// For each first-choice destination of a main file, the names of its chain found taken in
-    /// this job, in chain order: only those whose file has the main file's size are looked at
-    /// again, so a folder where many files share a name costs one look per file, not one per
-    /// earlier file of that name.
-    std::unordered_map<std::string, std::vector<TakenName>> m_chains;
+    /// For each destination folder, and each first choice of a main file's name in it, the
+    /// names of its chain found taken in this job: only those whose file has the main file's
+    /// size are looked at again, so a folder where many files share a name costs one look per
+    /// file, not one per earlier file of that name. The folder is held once for all its names.
+    std::unordered_map<std::string, FolderChains> m_chains;
 };
 
 }  // namespace tessavo

@@ -43,9 +43,9 @@ struct StemOrder {
 
 /// The day a record is placed by ("2012:05:04"), or empty when it has no date.
 std::string_view DayOf(const ExifData& record) {
-    const std::string& date =
+    const DateTextValue& date =
         record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
-    return record.HasDate ? std::string_view(date).substr(0, 10) : std::string_view();
+    return record.HasDate ? date.view().substr(0, 10) : std::string_view();
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
                            const SettingsValues& options) {
     TargetPath target;
     target.FileName = std::string(platform::FileNamePart(record.FileName));
-    const std::string& date =
+    const DateTextValue& date =
         record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
     if (date.empty()) {
         AppendComponents(options.UndefFileEdit, target.Folders);

@@ -146,6 +146,36 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
     }
 }
 
+// A group whose files do not fit the memory of one round together is read in smaller blocks
+// first, and its classes in larger ones: the order is the same as comparing pairs.
+TEST_F(FileCompareTest, AGroupLargerThanItsMemoryIsOrderedAlike) {
+    constexpr std::size_t Size = 8 * 1024;
+    constexpr int Files = 2500;  // 20 MiB together, beyond what one round holds
+    std::mt19937 random(11);
+    std::vector<ExifData> records;
+    for (int i = 0; i < Files; ++i) {
+        std::string content(Size, 'p');
+        // Differences in the first block, in a later one, at the end, or none (duplicates).
+        const std::size_t at[] = {100, 7000, Size - 1, 0};
+        const std::size_t where = at[random() % 4];
+        if (where != 0) {
+            content[where] = static_cast<char>('a' + random() % 5);
+        }
+        ExifData record;
+        record.FileName = Write("g/" + std::to_string(i), content);
+        record.FileSize = Size;
+        records.push_back(record);
+    }
+    ContentOrder order(records);
+    for (int k = 0; k < 4000; ++k) {
+        const std::size_t a = random() % Files;
+        const std::size_t b = random() % Files;
+        SCOPED_TRACE(testing::Message() << a << " vs " << b);
+        EXPECT_EQ(order.Compare(a, b),
+                  CompareFileContents(records[a].FileName, records[b].FileName));
+    }
+}
+
 TEST_F(FileCompareTest, ContentOrderReadsEachFileOfAGroupOnce) {
     // 60 files of 2 MiB that differ only in their last byte: a comparison sort that re-reads
     // whole files would read the group about log2(60) times over.
