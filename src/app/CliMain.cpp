@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -176,21 +177,31 @@ class CliHost : public SortHost {
 public:
     CliHost(std::vector<std::string> sources, std::vector<platform::ScanFailure> scanFailures,
             std::string result, bool showProgress, std::shared_ptr<const Translate> translator)
-        : m_sources(std::move(sources)),
+        : m_sources(std::make_move_iterator(sources.begin()),
+                    std::make_move_iterator(sources.end())),
+          m_count(m_sources.size()),
           m_scanFailures(std::move(scanFailures)),
           m_result(std::move(result)),
           m_showProgress(showProgress),
           m_searching(TranslateMessage(translator.get(), "Поиск дубликатов ")) {}
 
-    std::size_t SourceCount() override { return m_sources.size(); }
+    std::size_t SourceCount() override { return m_count; }
 
     // The job reads each item once, in order: it is handed over, not copied, so that a large
     // list is not held twice.
     std::optional<std::string> SourceItem(std::size_t index) override {
-        if (index >= m_sources.size()) {
+        if (index >= m_count || index < m_handed) {
             return std::nullopt;
         }
-        return std::move(m_sources[index]);
+        // Items before `index` are passed over; each handed item leaves the list at once.
+        while (m_handed < index) {
+            m_sources.pop_front();
+            ++m_handed;
+        }
+        std::string item = std::move(m_sources.front());
+        m_sources.pop_front();
+        ++m_handed;
+        return item;
     }
 
     std::string ResultDirectory() override { return m_result; }
@@ -231,7 +242,7 @@ public:
     }
 
     // The job has read every item by now: the list's memory goes back for the copies.
-    void ClearSourceList() override { std::vector<std::string>().swap(m_sources); }
+    void ClearSourceList() override { m_sources.clear(); }
     void OpenResultDirectory(const std::string&) override {}
 
     void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,
@@ -292,7 +303,10 @@ public:
     }
 
 private:
-    std::vector<std::string> m_sources;
+    /// The items not handed to the job yet: the list from m_handed on.
+    std::deque<std::string> m_sources;
+    std::size_t m_count = 0;
+    std::size_t m_handed = 0;
     std::vector<platform::ScanFailure> m_scanFailures;
     std::string m_result;
     bool m_showProgress;

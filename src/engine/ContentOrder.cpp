@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include "platform/FileSystem.h"
@@ -74,7 +75,7 @@ public:
             }
         }
         if (!slots.empty()) {
-            Refine(std::move(slots), 0);
+            Refine(slots, 0);
         }
         m_buffer.reset();
         // Failed and unreached files come last, each a class of its own, in path order.
@@ -133,8 +134,9 @@ private:
     /// Splits `slots`, whose files agree on every byte before `offset`, into ordered classes.
     /// Each round reads one block of every file still in play; the blocks are as large as the
     /// memory budget allows for that many files, so a large group starts with small blocks and
-    /// its classes, smaller, go on with larger ones.
-    void Refine(std::vector<std::size_t> slots, std::uint64_t offset) {
+    /// its classes, smaller, go on with larger ones. The classes are ranges of `slots`, sorted
+    /// in place, so that a group of any size costs one slot list and the blocks of one round.
+    void Refine(std::span<std::size_t> slots, std::uint64_t offset) {
         for (;;) {
             if (slots.size() == 1 || offset >= m_size) {
                 for (std::size_t slot : slots) {
@@ -149,38 +151,8 @@ private:
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
                 std::clamp(m_budget / slots.size(), MinBlockSize, MaxBlockSize), m_size - offset));
             Reserve(slots.size(), count);
-            // A file that fails or comes up short here drops out of the classes; it is ranked
-            // with the failed ones at the end. Each block is compared with the first one right
-            // after it is read, while it is still in the processor's cache.
-            bool allEqual = true;
-            bool prefetched = !m_keepOpen;
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < slots.size(); ++i) {
-                const std::size_t slot = slots[i];
-                char* block = BlockOf(kept, count);
-                std::size_t cached = 0;
-                if (!prefetched) {
-                    // The first block that is not in memory starts the reads of the rest of
-                    // the round, so that the disk serves them together, not one by one. A group
-                    // already in memory costs no extra call.
-                    cached = m_files[slot].ReadCachedAt(block, count, offset);
-                    if (cached < count) {
-                        for (std::size_t j = i + 1; j < slots.size(); ++j) {
-                            m_files[slots[j]].Prefetch(offset, count);
-                        }
-                        prefetched = true;
-                    }
-                }
-                if (cached < count &&
-                    !ReadBlock(slot, block, count - cached, offset + cached, cached)) {
-                    continue;  // fails or comes up short: drops out of the classes
-                }
-                if (kept > 0 && allEqual) {
-                    allEqual = std::memcmp(block, BlockOf(0, count), count) == 0;
-                }
-                slots[kept++] = slot;
-            }
-            slots.resize(kept);
+            const std::size_t kept = ReadRound(slots, count, offset);
+            slots = slots.first(kept);
             if (m_tick) {
                 m_tick();
             }
@@ -188,32 +160,80 @@ private:
                 return;
             }
             offset += count;
-            if (allEqual) {
+            if (AllEqual(kept, count)) {
                 continue;
             }
-            // The classes of this round, in the order of their blocks; the buffer is free for
-            // the rounds of each class once they are known.
-            std::vector<std::size_t> order(slots.size());
-            for (std::size_t i = 0; i < order.size(); ++i) {
+            // The slots in the order of their blocks, and where each class of equal blocks
+            // starts; the buffer is free for the rounds of each class once these are known.
+            std::vector<std::size_t> order(kept);
+            for (std::size_t i = 0; i < kept; ++i) {
                 order[i] = i;
             }
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return std::memcmp(BlockOf(a, count), BlockOf(b, count), count) < 0;
             });
-            std::vector<std::vector<std::size_t>> classes;
-            for (std::size_t i = 0; i < order.size(); ++i) {
+            std::vector<std::size_t> starts;
+            for (std::size_t i = 0; i < kept; ++i) {
                 if (i == 0 || std::memcmp(BlockOf(order[i], count), BlockOf(order[i - 1], count),
                                           count) != 0) {
-                    classes.emplace_back();
+                    starts.push_back(i);
                 }
-                classes.back().push_back(slots[order[i]]);
             }
-            slots = {};
-            for (std::vector<std::size_t>& members : classes) {
-                Refine(std::move(members), offset);
+            {
+                std::vector<std::size_t> sorted(kept);
+                for (std::size_t i = 0; i < kept; ++i) {
+                    sorted[i] = slots[order[i]];
+                }
+                std::copy(sorted.begin(), sorted.end(), slots.begin());
+            }
+            order = {};
+            starts.push_back(kept);
+            for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+                Refine(slots.subspan(starts[c], starts[c + 1] - starts[c]), offset);
             }
             return;
         }
+    }
+
+    /// Reads the block of `count` bytes at `offset` of each file of `slots` into the buffer, in
+    /// order; a file that fails or comes up short drops out (it is ranked with the failed ones
+    /// at the end). Returns how many were read, their slots moved to the front of `slots`.
+    std::size_t ReadRound(std::span<std::size_t> slots, std::size_t count, std::uint64_t offset) {
+        bool prefetched = !m_keepOpen;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const std::size_t slot = slots[i];
+            char* block = BlockOf(kept, count);
+            std::size_t cached = 0;
+            if (!prefetched) {
+                // The first block that is not in memory starts the reads of the rest of the
+                // round, so that the disk serves them together, not one by one. A group already
+                // in memory costs no extra call.
+                cached = m_files[slot].ReadCachedAt(block, count, offset);
+                if (cached < count) {
+                    for (std::size_t j = i + 1; j < slots.size(); ++j) {
+                        m_files[slots[j]].Prefetch(offset, count);
+                    }
+                    prefetched = true;
+                }
+            }
+            if (cached < count &&
+                !ReadBlock(slot, block, count - cached, offset + cached, cached)) {
+                continue;
+            }
+            slots[kept++] = slot;
+        }
+        return kept;
+    }
+
+    /// True when the first `kept` blocks of the buffer are all alike.
+    bool AllEqual(std::size_t kept, std::size_t count) {
+        for (std::size_t i = 1; i < kept; ++i) {
+            if (std::memcmp(BlockOf(i, count), BlockOf(0, count), count) != 0) {
+                return false;
+            }
+        }
+        return true;
     }
 
     const std::vector<ExifData>& m_records;

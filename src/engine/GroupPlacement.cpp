@@ -150,11 +150,37 @@ private:
     std::vector<std::uint64_t> m_sizes;
 };
 
+std::uint64_t GroupPlacement::NameKey(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
 GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestination& where,
                                    platform::PreparedCopy prepared, DeletionQueue* deletions) {
+    // The chain of names met before for this first choice; a first choice that only ever held
+    // a group of this job is remembered by its key alone, and its chain made again here.
+    FolderNames& names = m_names[where.Folder];
+    const auto stored = names.Chains.find(where.FirstName);
+    std::vector<TakenName> fresh;
+    if (stored == names.Chains.end() && names.Placed.Contains({NameKey(where.FirstName)})) {
+        fresh.push_back({where.FirstName, UnknownFileSize, true});
+    }
+    std::vector<TakenName>& chain = stored != names.Chains.end() ? stored->second : fresh;
+    GroupOutcome outcome = PlaceAlong(chain, group, where, std::move(prepared), deletions);
+    if (stored == names.Chains.end()) {
+        if (fresh.size() == 1 && fresh.front().Settled && fresh.front().Name == where.FirstName) {
+            names.Placed.Insert({NameKey(where.FirstName)});
+        } else if (!fresh.empty()) {
+            names.Chains.emplace(where.FirstName, std::move(fresh));
+        }
+    }
+    return outcome;
+}
+
+GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const FileGroup& group,
+                                        const GroupDestination& where,
+                                        platform::PreparedCopy prepared, DeletionQueue* deletions) {
     Attempt attempt(*this, group, where.Folder);
     const std::string first = platform::JoinPath(where.Folder, where.FirstName);
-    std::vector<TakenName>& chain = m_chains[where.Folder][where.FirstName];
     // A name of the chain met before may hold this very group already.
     for (std::size_t k = 0; k < chain.size(); ++k) {
         if (!chain[k].Settled && chain[k].Size == attempt.MainSize() &&

@@ -7,12 +7,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/DeletionQueue.h"
 #include "engine/FileGroup.h"
+#include "engine/FlatKeySet.h"
 #include "engine/SortHost.h"
 #include "platform/SafeCopy.h"
 
@@ -76,9 +78,19 @@ private:
         /// bytes and is not read again.
         bool Settled = false;
     };
-    /// The names found taken in one destination folder in this job, by the first choice of
-    /// name they were met for, each in chain order.
-    using FolderChains = std::unordered_map<std::string, std::vector<TakenName>>;
+    /// What this job knows of the names of one destination folder: the first choices whose
+    /// chain of numbered names it has met, each chain in order; and, by a 64-bit key of the
+    /// name alone, the first choices that only ever held a group of this job (most of them,
+    /// and a million of them cost 16 MiB this way).
+    struct FolderNames {
+        std::unordered_map<std::string, std::vector<TakenName>> Chains;
+        FlatKeySet<1> Placed;
+    };
+    static std::uint64_t NameKey(std::string_view name);
+    /// Place, along the chain of the group's first choice.
+    GroupOutcome PlaceAlong(std::vector<TakenName>& chain, const FileGroup& group,
+                            const GroupDestination& where, platform::PreparedCopy prepared,
+                            DeletionQueue* deletions);
     class Attempt;
 
     /// How a file of a group reached its name.
@@ -111,7 +123,7 @@ private:
     /// names of its chain found taken in this job: only those whose file has the main file's
     /// size are looked at again, so a folder where many files share a name costs one look per
     /// file, not one per earlier file of that name. The folder is held once for all its names.
-    std::unordered_map<std::string, FolderChains> m_chains;
+    std::unordered_map<std::string, FolderNames> m_names;
 };
 
 }  // namespace tessavo

@@ -10,6 +10,7 @@
 #include "engine/Collector.h"
 #include "engine/ContentOrder.h"
 #include "engine/FileCompare.h"
+#include "engine/FlatKeySet.h"
 #include "engine/PairedFiles.h"
 #include "engine/Placement.h"
 #include "language/Translate.h"
@@ -19,6 +20,19 @@
 #include "settings/Settings.h"
 
 namespace tessavo {
+namespace {
+
+/// A path by two independent hashes of its bytes: the standard one and FNV-1a.
+FlatKeySet<2>::Key PathKeyOf(std::string_view path) {
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (const char c : path) {
+        fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return {std::hash<std::string_view>{}(path), fnv};
+}
+
+}  // namespace
+
 bool LessExifData(const ExifData& a, const ExifData& b) {
     if (a.FileSize != b.FileSize) {
         return a.FileSize < b.FileSize;
@@ -130,14 +144,17 @@ void Tessavo::Run() {
     // worker threads a little ahead of the item being reported, and taken back in list order.
     constexpr std::size_t LookAhead = 256;
     std::vector<ExifData> collected;
-    std::unordered_set<std::string> seen;
+    // The paths seen so far, by two independent 64-bit hashes of their bytes rather than by
+    // the bytes themselves: a large list is not held a second time, and two different paths
+    // that agree on both hashes (about one chance in 2^128) are all that could be taken for
+    // one.
+    FlatKeySet<2> seen;
     std::deque<std::string> pending;
     Collector collector(m_settings, Collector::DefaultThreads());
     const std::string processed = Message("обработано");
     const auto listed = static_cast<int>(m_host.SourceCount());
     // Sized once for the list, instead of grown (the records) or rehashed (the paths) in steps.
     collected.reserve(m_host.SourceCount());
-    seen.reserve(m_host.SourceCount());
     for (std::size_t i = 0;; ++i) {
         for (std::size_t fetched = i + pending.size();
              pending.size() < LookAhead && fetched < m_host.SourceCount(); ++fetched) {
@@ -146,7 +163,7 @@ void Tessavo::Run() {
                 break;
             }
             // A path listed again is collected once.
-            collector.Submit(*item, seen.insert(*item).second);
+            collector.Submit(*item, seen.Insert(PathKeyOf(*item)));
             pending.push_back(std::move(*item));
         }
         if (pending.empty()) {

@@ -1,0 +1,75 @@
+#pragma once
+
+// A set of fixed-size hash keys in one flat table: 16 or 32 bytes per key instead of the 40 to
+// 60 of a node-based set, for the per-file sets of a job with a million files.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tessavo {
+
+/// A set of keys made of `Words` 64-bit hash words. Open addressing with linear probing in a
+/// table of a power-of-two size, at most half full. The all-zero key stands for an empty slot: a
+/// key that is all zero is stored as if its last word were 1 (hash keys, so the two are as good
+/// as never both met).
+template <std::size_t Words>
+class FlatKeySet {
+public:
+    using Key = std::array<std::uint64_t, Words>;
+
+    /// Adds `key`; true when it was not in the set.
+    bool Insert(Key key) {
+        Normalize(key);
+        if ((m_size + 1) * 2 > m_slots.size()) {
+            Grow();
+        }
+        Key& slot = Find(key);
+        if (slot == key) {
+            return false;
+        }
+        slot = key;
+        ++m_size;
+        return true;
+    }
+
+    bool Contains(Key key) const {
+        Normalize(key);
+        return !m_slots.empty() && const_cast<FlatKeySet*>(this)->Find(key) == key;
+    }
+
+    std::size_t Size() const { return m_size; }
+
+private:
+    static void Normalize(Key& key) {
+        if (key == Key{}) {
+            key.back() = 1;
+        }
+    }
+
+    /// The slot that holds `key`, or the empty slot where it would go.
+    Key& Find(const Key& key) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(key.front()) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == key || m_slots[i] == Key{}) {
+                return m_slots[i];
+            }
+        }
+    }
+
+    void Grow() {
+        std::vector<Key> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 16 : old.size() * 2, Key{});
+        for (const Key& key : old) {
+            if (key != Key{}) {
+                Find(key) = key;
+            }
+        }
+    }
+
+    std::vector<Key> m_slots;
+    std::size_t m_size = 0;
+};
+
+}  // namespace tessavo
