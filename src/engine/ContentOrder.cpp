@@ -19,7 +19,13 @@ namespace {
 // limits, so that a group of tens of thousands of small files of one size costs this much and
 // no more.
 constexpr std::size_t GroupBufferBudget = 8 * 1024 * 1024;
-constexpr std::size_t MinBlockSize = 128;
+constexpr std::size_t MinBlockSize = 16;
+// Below this block size a round is preceded by a look for the bytes that every file of the round
+// shares with the first one (see SkipCommonBytes): small blocks over a long common header would
+// take many rounds.
+constexpr std::size_t SmallBlockSize = 4096;
+// The most bytes of each file that one such look reads.
+constexpr std::size_t CommonBytesProbe = 64 * 1024;
 constexpr std::size_t MaxBlockSize = 1024 * 1024;
 // Files of a group kept open at once; beyond this each block read opens its file again.
 std::size_t MaxOpenFiles() {
@@ -148,6 +154,20 @@ private:
             if (Stopped()) {
                 return;  // the unranked files get ranks of their own afterwards
             }
+            const std::size_t block =
+                std::clamp(m_budget / slots.size(), MinBlockSize, MaxBlockSize);
+            if (block < SmallBlockSize) {
+                // Many files for little memory: what they all share is passed over first,
+                // read one file at a time.
+                const std::size_t kept = SkipCommonBytes(slots, offset);
+                slots = slots.first(kept);
+                if (slots.empty()) {
+                    return;
+                }
+                if (offset >= m_size) {
+                    continue;
+                }
+            }
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
                 std::clamp(m_budget / slots.size(), MinBlockSize, MaxBlockSize), m_size - offset));
             Reserve(slots.size(), count);
@@ -226,6 +246,38 @@ private:
         return kept;
     }
 
+    /// Moves `offset` past the bytes (up to CommonBytesProbe of them) in which every file of
+    /// `slots` agrees with the first one, reading one file at a time into two small buffers.
+    /// A file that fails or comes up short drops out; returns how many remain, their slots moved
+    /// to the front.
+    std::size_t SkipCommonBytes(std::span<std::size_t> slots, std::uint64_t& offset) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(CommonBytesProbe, m_size - offset));
+        m_reference.resize(count);
+        m_scratch.resize(count);
+        std::size_t kept = 0;
+        std::size_t common = count;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const std::size_t slot = slots[i];
+            char* into = kept == 0 ? m_reference.data() : m_scratch.data();
+            if (!ReadBlock(slot, into, count, offset, 0)) {
+                continue;
+            }
+            if (kept > 0) {
+                common = static_cast<std::size_t>(std::mismatch(m_reference.begin(),
+                                                                m_reference.begin() + common,
+                                                                m_scratch.begin())
+                                                      .first -
+                                                  m_reference.begin());
+            }
+            slots[kept++] = slot;
+        }
+        if (kept > 0) {
+            offset += common;
+        }
+        return kept;
+    }
+
     /// True when the first `kept` blocks of the buffer are all alike.
     bool AllEqual(std::size_t kept, std::size_t count) {
         for (std::size_t i = 1; i < kept; ++i) {
@@ -249,6 +301,9 @@ private:
     std::vector<platform::ReadOnlyFile> m_files;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
+    /// The first file's bytes and another's, for SkipCommonBytes.
+    std::vector<char> m_reference;
+    std::vector<char> m_scratch;
     std::int64_t m_nextRank = 0;
 };
 

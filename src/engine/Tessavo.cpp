@@ -15,6 +15,7 @@
 #include "engine/Placement.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "platform/TextRules.h"
 #include "platform/WorkerThreads.h"
 #include "settings/Settings.h"
@@ -183,6 +184,7 @@ void Tessavo::Run() {
         pending.pop_front();
     }
     seen = {};  // the paths are in the records now
+    platform::ReleaseFreedMemory();
     // The job reads the records it shares with the front end: held once, not copied.
     const std::shared_ptr<const std::vector<ExifData>> shared =
         m_state.ShareJobRecords(std::move(collected));
@@ -225,6 +227,7 @@ void Tessavo::Run() {
                                {});
     }
     m_host.ClearSourceList();
+    platform::ReleaseFreedMemory();
 
     // Copy phase, in the set's order: ascending size, equal sizes in content order.
     const std::vector<std::size_t> order(distinct.begin(), distinct.end());
