@@ -20,6 +20,7 @@
 #include "language/Translate.h"
 #include "metadata/PhotoDates.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "platform/StandardPaths.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -403,5 +404,6 @@ int Main(int argc, char** argv) {
 }  // namespace tessavo
 
 int main(int argc, char** argv) {
+    tessavo::platform::LimitMemoryPools();
     return tessavo::Main(argc, argv);
 }

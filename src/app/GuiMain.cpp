@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/Forms.h"
+#include "platform/Memory.h"
 
 namespace tessavo {
 namespace {
@@ -57,5 +58,6 @@ int Main(int argc, char** argv) {
 }  // namespace tessavo
 
 int main(int argc, char** argv) {
+    tessavo::platform::LimitMemoryPools();
     return tessavo::Main(argc, argv);
 }

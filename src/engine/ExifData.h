@@ -47,16 +47,13 @@ private:
     unsigned char m_size = 0;
 };
 
-/// One collected file of a sort job. A plain copyable value.
+/// One collected file of a sort job. A plain copyable value. A job holds one per listed file:
+/// the members are ordered so that the small ones share their padding.
 struct ExifData {
     /// The source path, byte for byte as in the source list.
     std::string FileName;
     /// The file's size from FileSizeOf (64-bit: videos of several GiB are sized correctly).
     std::uint64_t FileSize = 0;
-    /// A date was found for the file.
-    bool HasDate = false;
-    /// The file's extension is a video extension.
-    bool IsVideo = false;
     /// Path of the file's ".THM" companion, looked up for every file; empty when there is none.
     std::string ThumbFileName;
     /// Paths of the file's edit files (IMG_0001.xmp, IMG_0001.CR2.xmp, ...), found when the
@@ -66,6 +63,10 @@ struct ExifData {
     DateTextValue DateText;
     /// The date text placement uses in preference to DateText; the same at collection.
     DateTextValue PlacementDateText;
+    /// A date was found for the file.
+    bool HasDate = false;
+    /// The file's extension is a video extension.
+    bool IsVideo = false;
     /// Where the date came from, for the user to see why the file went where it went.
     metadata::DateSource DateFrom = metadata::DateSource::None;
     /// Set by placement from the date text; 0 at collection.

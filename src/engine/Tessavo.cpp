@@ -3,7 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <set>
+#include <numeric>
 #include <unordered_set>
 
 #include "engine/CaptureDate.h"
@@ -210,13 +210,23 @@ void Tessavo::Run() {
         }
         return contents.Compare(a, b) < 0;
     };
-    std::set<std::size_t, decltype(less)> distinct(less);
+    // Sorted stably, identical records keep their list order: the first of each run of
+    // identical files is the one kept. A sorted list of indexes costs a fraction of a tree's
+    // nodes for a large list.
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
     std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // (dropped, kept)
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (const auto [kept, inserted] = distinct.insert(i); !inserted) {
-            duplicates.emplace_back(i, *kept);
+    std::size_t distinct = 0;  // order[0, distinct) holds the records kept
+    for (const std::size_t index : order) {
+        if (distinct > 0 && !less(order[distinct - 1], index)) {
+            duplicates.emplace_back(index, order[distinct - 1]);
+        } else {
+            order[distinct++] = index;
         }
     }
+    order.resize(distinct);
+    std::sort(duplicates.begin(), duplicates.end());  // told in list order
     if (StopNow()) {
         return;
     }
@@ -229,9 +239,7 @@ void Tessavo::Run() {
     m_host.ClearSourceList();
     platform::ReleaseFreedMemory();
 
-    // Copy phase, in the set's order: ascending size, equal sizes in content order.
-    const std::vector<std::size_t> order(distinct.begin(), distinct.end());
-    distinct.clear();
+    // Copy phase, in the sorted order: ascending size, equal sizes in content order.
     // Files that belong together (a Live Photo's video, a raw file's JPEG) are placed with the
     // first photo of their name, at its turn.
     const PairedFiles pairs =

@@ -15,7 +15,17 @@
 namespace tessavo::metadata {
 
 /// Where a date came from, for the user to see why a file went where it went.
-enum class DateSource { None, Exif, Xmp, Iptc, Head, Name, Video, Companion, FileTimes };
+enum class DateSource : std::uint8_t {
+    None,
+    Exif,
+    Xmp,
+    Iptc,
+    Head,
+    Name,
+    Video,
+    Companion,
+    FileTimes
+};
 
 /// "exif", "xmp", "iptc", "head", "name", "video", "companion", "file times", or "" for None.
 std::string_view DateSourceName(DateSource source);

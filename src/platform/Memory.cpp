@@ -8,4 +8,8 @@ void ReleaseFreedMemory() {
     ::malloc_trim(0);
 }
 
+void LimitMemoryPools() {
+    ::mallopt(M_ARENA_MAX, 2);
+}
+
 }  // namespace tessavo::platform
