@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/JobJournal.h"
 #include "engine/MediaKinds.h"
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
+#include "engine/Undo.h"
 #include "language/Translate.h"
 #include "metadata/PhotoDates.h"
 #include "platform/FileSystem.h"
@@ -53,6 +55,11 @@ constexpr const char* UsageText =
     "                     on a line of its own: \"  + SOURCE -> DESTINATION\"\n"
     "  --no-wait          when another job works on the result folder, exit at once\n"
     "                     instead of waiting for it\n"
+    "  --journal FILE     write the job's journal to FILE (default: a new file named\n"
+    "                     after the time in the folder journals beside settings.ini)\n"
+    "  --undo [JOURNAL]   put back what the job of JOURNAL did (default: the newest\n"
+    "                     journal): the sources it deleted or moved come back, the\n"
+    "                     copies it made go, if unchanged since; nothing is sorted\n"
     "  --quiet            no progress line\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
@@ -66,7 +73,12 @@ constexpr const char* UsageText =
     "The final message goes to standard output; progress, start-check messages and every file\n"
     "that could not be read, copied or deleted go to standard error. Exit status: 0 done, 1 the\n"
     "job could not start (another job works on the result folder and --no-wait was given, or\n"
-    "nothing to do), 2 bad usage, 3 some files could not be read, copied or deleted.\n";
+    "nothing to do), 2 bad usage, 3 some files could not be read, copied or deleted.\n"
+    "\n"
+    "Every job that changes files keeps a journal (docs/journal.md describes it), so that\n"
+    "--undo can put things back. An undo keeps a journal of its own; run again, it finishes\n"
+    "what a stopped undo left and otherwise does nothing. Exit status of an undo: 0 all put\n"
+    "back, 1 no journal to undo, 3 some files were left alone (each named on standard error).\n";
 
 struct CliOptions {
     std::string Result;
@@ -75,6 +87,8 @@ struct CliOptions {
     bool Quiet = false;
     bool DryRun = false;
     bool NoWait = false;
+    bool Undo = false;
+    std::string JournalFile;
     std::string SettingsFile;
     std::string EventsFile;
     std::string LangsFile;
@@ -114,6 +128,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
             options.NoWait = true;
             continue;
         }
+        if (arg == "--undo") {
+            options.Undo = true;
+            continue;
+        }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
         std::string name = arg;
         std::optional<std::string> value;
@@ -122,7 +140,8 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
             value = arg.substr(eq + 1);
         }
         const bool takesValue = name == "--result" || name == "--type" || name == "--settings" ||
-                                name == "--events" || name == "--langs";
+                                name == "--events" || name == "--langs" || name == "--journal" ||
+                                name == "--undo";
         if (!takesValue) {
             std::fprintf(stderr, "tessavo-cli: unknown option %s\n\n%s", arg.c_str(), UsageText);
             return ExitUsage;
@@ -154,6 +173,11 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
             options.SettingsFile = *value;
         } else if (name == "--events") {
             options.EventsFile = *value;
+        } else if (name == "--journal") {
+            options.JournalFile = *value;
+        } else if (name == "--undo") {
+            options.Undo = true;
+            options.Paths.push_back(*value);
         } else {
             options.LangsFile = *value;
         }
@@ -344,12 +368,57 @@ StateFiles ChooseStateFiles(const CliOptions& options) {
     return files;
 }
 
+/// --undo: puts back what the job of the journal named (or the newest) did.
+int Undo(const CliOptions& options, const StateFiles& files) {
+    if (options.Paths.size() > 1) {
+        std::fprintf(stderr, "tessavo-cli: --undo takes one journal\n\n%s", UsageText);
+        return ExitUsage;
+    }
+    const std::string folder = JournalFolderFor(files.Settings);
+    std::string path;
+    if (!options.Paths.empty()) {
+        path = options.Paths.front();
+    } else if (const std::optional<std::string> last = LastJobJournal(folder)) {
+        path = *last;
+    } else {
+        std::fprintf(stderr, "tessavo-cli: no journal to undo in %s\n", folder.c_str());
+        return ExitNotStarted;
+    }
+    std::string error;
+    const std::optional<UndoPlan> plan = UndoPlan::Read(path, &error);
+    if (!plan) {
+        std::fprintf(stderr, "tessavo-cli: cannot undo: %s\n", error.c_str());
+        return ExitNotStarted;
+    }
+    for (const std::string& problem : plan->Problems()) {
+        std::fprintf(stderr, "tessavo-cli: not understood, not undone: %s\n", problem.c_str());
+    }
+    const std::string undoPath =
+        options.JournalFile.empty() ? NewJournalPath(folder, "undo") : options.JournalFile;
+    std::unique_ptr<JobJournal> journal = JobJournal::Create(undoPath, "undo", &error);
+    if (!journal) {
+        std::fprintf(stderr, "tessavo-cli: the undo's journal is not written: %s\n", error.c_str());
+    }
+    const UndoReport report = CarryOutUndo(*plan, journal.get());
+    for (const auto& [file, reason] : report.Left) {
+        std::fprintf(stderr, "tessavo-cli: left alone: %s: %s\n", file.c_str(), reason.c_str());
+    }
+    std::printf(
+        "Undone %s: %zu files restored, %zu copies removed, %zu folders removed, %zu "
+        "left alone.\n",
+        path.c_str(), report.Restored, report.Removed, report.FoldersRemoved, report.Left.size());
+    return report.Left.empty() && plan->Problems().empty() ? ExitDone : ExitCopyFailed;
+}
+
 int Main(int argc, char** argv) {
     CliOptions options;
     if (const std::optional<int> status = ParseArguments(argc, argv, options)) {
         return *status;
     }
     const StateFiles files = ChooseStateFiles(options);
+    if (options.Undo) {
+        return Undo(options, files);
+    }
 
     SettingsValues values;
     const std::optional<std::string> savedResult = LoadSettingsValues(files.Settings, values);
@@ -382,6 +451,10 @@ int Main(int argc, char** argv) {
     job.SetDryRun(options.DryRun);
     job.SetWaitForResultFolder(!options.NoWait);
     job.SetSpecialDates(&specialDates);
+    job.SetJournal(options.JournalFile.empty()
+                       ? NewJournalPath(JournalFolderFor(files.Settings), "job")
+                       : options.JournalFile,
+                   files.Settings);
     job.Execute();
     host.EndProgressLine();
 

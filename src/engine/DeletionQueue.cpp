@@ -137,6 +137,10 @@ void DeletionQueue::FlushBatches() {
                     break;
                 }
             }
+            // The journal's record of the copies reaches the disk with them.
+            if (flushed && m_journal != nullptr) {
+                m_journal->Sync();
+            }
         } catch (...) {
             flushed = false;  // out of memory: the sources are kept, which loses nothing
             for (const Pending& deletion : batch->Deletions) {
@@ -233,6 +237,11 @@ void DeletionQueue::VerifyAndRemove(const Pending& deletion,
     const std::optional<platform::FileIdentity> last = platform::IdentityOf(deletion.Source);
     if (!last || !last->Unchanged(deletion.Seen)) {
         Fail(deletion.Source, "it changed after it was copied");
+    } else if (m_journal != nullptr && !m_journal->AnnounceWithIdentity("delete", deletion.Source,
+                                                                        deletion.Written, *there)) {
+        // A source whose removal could not be written down first is kept: an undo would not
+        // know where to bring it back from.
+        Fail(deletion.Source, "the journal cannot be written");
     } else if (!platform::RemoveFile(deletion.Source)) {
         Fail(deletion.Source, platform::ErrorText(errno));
     }
@@ -263,6 +272,9 @@ void DeletionQueue::Unclaim(const platform::FileIdentity& source) {
 }
 
 void DeletionQueue::Fail(const std::string& source, std::string reason) {
+    if (m_journal != nullptr) {
+        m_journal->Add("kept", {source, reason});
+    }
     const std::lock_guard lock(m_failureMutex);
     m_failures.push_back({source, std::move(reason)});
     m_failureCount = m_failures.size();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/JobJournal.h"
 #include "platform/SafeCopy.h"
 #include "platform/WorkerThreads.h"
 
@@ -60,6 +61,10 @@ public:
     /// as it was copied. Blocks only when very many deletions are already waiting.
     void Add(std::string source, std::string written, const platform::FileIdentity& seen,
              Origin origin = Origin::Copied);
+
+    /// The journal that hears of each deletion before it is made, and of each refused. Set
+    /// before the first Add; must outlive the queue.
+    void SetJournal(JobJournal* journal) { m_journal = journal; }
 
     /// Returns once every deletion queued so far has been carried out or refused.
     void Finish();
@@ -128,6 +133,7 @@ private:
     int m_finishing = 0;
     bool m_closing = false;
     platform::WorkerThreads m_threads;
+    JobJournal* m_journal = nullptr;
 
     /// Guards the decisions to remove, across the removing threads.
     std::mutex m_decisionMutex;

@@ -277,9 +277,28 @@ std::string GroupPlacement::MoveBack(const Attempt& attempt, const std::vector<A
         const std::string& name = attempt.Names()[i];
         if (platform::MoveNoReplace(name, source) != platform::MoveStatus::Moved) {
             left += "; " + source + " stays moved to " + name;
+        } else if (m_journal != nullptr) {
+            m_journal->Add("not-moved", {source, name});
         }
     }
     return left;
+}
+
+void GroupPlacement::JournalArrival(const std::string& source, const std::string& name,
+                                    const Arrival& arrival) {
+    if (arrival.Moved) {
+        m_journal->AddWithIdentity("moved", source, name, arrival.Identity);
+    } else if (const std::optional<platform::FileIdentity> copy = platform::IdentityOf(name)) {
+        m_journal->AddWithIdentity("copied", source, name, *copy);
+    }
+}
+
+void GroupPlacement::JournalNotDone(const Attempt& attempt, std::size_t from) {
+    for (std::size_t i = from; i < attempt.Group().Size(); ++i) {
+        if (attempt.HolderAt(i) == Holder::Free) {
+            m_journal->Add("not-copied", {attempt.Group().Files()[i].Source, attempt.Names()[i]});
+        }
+    }
 }
 
 std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGroup& group,
@@ -294,16 +313,34 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         }
         return attempt.Outcome();
     }
+    if (m_journal != nullptr) {
+        // Announced before any of it happens, so that a job killed halfway leaves every file
+        // it put in place named in its journal.
+        for (std::size_t i = 0; i < group.Size(); ++i) {
+            if (attempt.HolderAt(i) == Holder::Free) {
+                m_journal->Add(deletions != nullptr ? "move" : "copy",
+                               {group.Files()[i].Source, names[i]});
+            }
+        }
+        m_journal->Commit();
+    }
     std::vector<Arrival> arrivals(group.Size());
     for (std::size_t i = 0; i < group.Size(); ++i) {
         if (attempt.HolderAt(i) != Holder::Free) {
             continue;
         }
         std::string error;
-        const Step step =
-            PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error);
+        // A move is made only while the journal, if any, can tell where the file went.
+        const bool move = deletions != nullptr && (m_journal == nullptr || m_journal->Healthy());
+        const Step step = PutInPlace(attempt, i, prepared, move, arrivals[i], error);
         if (step == Step::Done) {
+            if (m_journal != nullptr) {
+                JournalArrival(group.Files()[i].Source, names[i], arrivals[i]);
+            }
             continue;
+        }
+        if (m_journal != nullptr) {
+            JournalNotDone(attempt, i);
         }
         if (step == Step::NameTaken && i == 0) {
             return std::nullopt;  // the main file comes first: nothing was moved yet

@@ -15,6 +15,7 @@
 #include "engine/DeletionQueue.h"
 #include "engine/FileGroup.h"
 #include "engine/FlatKeySet.h"
+#include "engine/JobJournal.h"
 #include "engine/SortHost.h"
 #include "platform/SafeCopy.h"
 
@@ -67,6 +68,10 @@ public:
     GroupOutcome Place(const FileGroup& group, const GroupDestination& where,
                        platform::PreparedCopy prepared, DeletionQueue* deletions);
 
+    /// The journal that hears of every copy and move, announced before it is made. Must
+    /// outlive the placements; none by default.
+    void SetJournal(JobJournal* journal) { m_journal = journal; }
+
 private:
     /// A name taken in a chain of numbered names, and the size of the file that holds it.
     struct TakenName {
@@ -108,7 +113,12 @@ private:
                     Arrival& arrival, std::string& error);
     /// Moves back to their sources the files of a failed group that were moved; the text names
     /// those that could not go back (their bytes stay at their new names).
-    static std::string MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals);
+    std::string MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals);
+    /// Tells the journal where file `source` arrived: the identity of what holds it now.
+    void JournalArrival(const std::string& source, const std::string& name, const Arrival& arrival);
+    /// Tells the journal that the free files of the group from `from` on were not put in place
+    /// after all.
+    void JournalNotDone(const Attempt& attempt, std::size_t from);
 
     /// Copies the free names of the group as looked at last by `attempt`, then queues the
     /// deletions. Nothing when the main file's name was taken meanwhile (look again).
@@ -117,6 +127,7 @@ private:
 
     bool m_dryRun;
     PrepareFunction m_prepareMain;
+    JobJournal* m_journal = nullptr;
     /// In a dry run, the names that earlier groups would take.
     std::unordered_set<std::string> m_planned;
     /// For each destination folder, and each first choice of a main file's name in it, the

@@ -95,6 +95,13 @@ public:
     /// The lock this job holds on its result folder, if any (see ResultFolders::SetResultLock).
     /// Set before the first record; must outlive the placement.
     void SetResultLock(const platform::ResultFolderLock* lock) { m_folders.SetResultLock(lock); }
+    /// The journal that hears of every folder created, file copied or moved and source
+    /// deleted. Set before the first placement; must outlive this object.
+    void SetJournal(JobJournal* journal) {
+        m_folders.SetJournal(journal);
+        m_deletions.SetJournal(journal);
+        m_groups.SetJournal(journal);
+    }
 
 private:
     /// The special dates as they stand now (none without a list).

@@ -42,6 +42,9 @@ std::optional<KnownFolder> ResultFolders::Ensure(const std::string& resultDirect
         if (made == 0) {
             state.Created = true;
             state.Ahead = ahead;
+            if (m_journal != nullptr) {
+                m_journal->Add("folder", {paths[i]});
+            }
         } else if (made == EEXIST) {
             struct stat st {};
             if (!platform::StatPath(paths[i], st)) {

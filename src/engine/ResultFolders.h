@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/JobJournal.h"
 #include "platform/JobLock.h"
 
 namespace tessavo {
@@ -35,6 +36,8 @@ public:
     /// copies in a folder no other job may be writing into are cleared at once rather than after
     /// a day. Must outlive this object.
     void SetResultLock(const platform::ResultFolderLock* lock) { m_resultLock = lock; }
+    /// The journal that hears of each folder created. Must outlive this object.
+    void SetJournal(JobJournal* journal) { m_journal = journal; }
 
     /// Makes sure that the folder `components` (joined below `resultDirectory`) exists, creating
     /// only what is missing below the deepest folder known to exist, and clears stale
@@ -52,6 +55,7 @@ public:
 private:
     const bool m_dryRun;
     const platform::ResultFolderLock* m_resultLock = nullptr;
+    JobJournal* m_journal = nullptr;
     /// The making of missing folders and this map belong to one thread at a time, so that
     /// whoever creates a folder knows it did.
     std::mutex m_mutex;

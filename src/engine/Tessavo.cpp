@@ -32,6 +32,18 @@ FlatKeySet<2>::Key PathKeyOf(std::string_view path) {
     return {std::hash<std::string_view>{}(path), fnv};
 }
 
+/// The folder that holds `path` (trailing separators ignored), or empty.
+std::string ParentFolder(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    std::string_view parent = platform::FolderPart(path);
+    while (parent.size() > 1 && parent.back() == '/') {
+        parent.remove_suffix(1);
+    }
+    return std::string(parent);
+}
+
 }  // namespace
 
 bool LessExifData(const ExifData& a, const ExifData& b) {
@@ -86,9 +98,45 @@ bool Tessavo::StopNow() {
     if (!m_stop.stop_requested()) {
         return false;
     }
+    Journal("stopped", {JournalTime()});
     m_state.JobRunning = false;
     m_outcome = Outcome::Stopped;
     return true;
+}
+
+std::string Tessavo::JournalWritten() const {
+    const std::lock_guard lock(m_journalMutex);
+    return m_journal ? m_journal->Path() : std::string();
+}
+
+void Tessavo::StartJournal(const std::string& resultDirectory,
+                           const std::vector<std::string>& created) {
+    std::string error;
+    std::unique_ptr<JobJournal> journal = JobJournal::Create(m_journalPath, "job", &error);
+    if (!journal) {
+        // The job goes on: its journal is a way back, not a condition of the sort.
+        m_host.ShowMessage(Message("Журнал сортировки не записан:") + " " + error,
+                           MessageKind::Notice);
+        return;
+    }
+    const auto options = m_settings.Snapshot();
+    journal->Add("started", {JournalTime()});
+    journal->Add("working", {platform::WorkingFolder()});
+    journal->Add("settings", {m_settingsPath});
+    journal->Add("result", {resultDirectory});
+    journal->Add("deletion", {options->DeleteOriginalFile ? "1" : "0"});
+    for (const std::string& folder : created) {
+        journal->Add("folder", {folder});
+    }
+    journal->Commit();
+    const std::lock_guard lock(m_journalMutex);
+    m_journal = std::move(journal);
+}
+
+void Tessavo::Journal(std::string_view kind, std::initializer_list<std::string_view> fields) {
+    if (m_journal) {
+        m_journal->Add(kind, fields);
+    }
 }
 
 void Tessavo::Execute() {
@@ -126,7 +174,14 @@ void Tessavo::Run() {
             MessageKind::StartCheck);
         return;
     }
+    // The folders made for the result, outermost first, for the journal.
+    std::vector<std::string> created;
     if (!m_dryRun && !platform::Exists(resultDirectory)) {
+        for (std::string missing = resultDirectory;
+             !missing.empty() && missing != "/" && !platform::Exists(missing);
+             missing = ParentFolder(missing)) {
+            created.insert(created.begin(), missing);
+        }
         platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
     }
     // Two jobs in one result folder could each store the same file under its own name: one
@@ -136,6 +191,9 @@ void Tessavo::Run() {
         return;
     }
     m_state.ClearJobRecords();
+    if (!m_dryRun && !m_journalPath.empty()) {
+        StartJournal(resultDirectory, created);
+    }
     // Folders that could not be listed when the list was filled count as files not read.
     for (const platform::ScanFailure& failure : m_host.SourceFailures()) {
         ReportUnreadable(failure.Path, failure.Reason);
@@ -176,6 +234,7 @@ void Tessavo::Run() {
         }
         std::string unreadable;
         if (std::optional<ExifData> record = collector.Next(&unreadable)) {
+            Journal("source", {record->FileName});
             collected.push_back(std::move(*record));
         } else if (!unreadable.empty()) {
             ReportUnreadable(pending.front(), unreadable);
@@ -233,6 +292,7 @@ void Tessavo::Run() {
     m_state.ComparisonEstimate = 0;
     m_state.ComparisonCount = 0;
     for (const auto& [dropped, kept] : duplicates) {
+        Journal("duplicate", {records[dropped].FileName, records[kept].FileName});
         m_host.ReportPlacement(records[dropped], PlacementKind::Duplicate, records[kept].FileName,
                                {});
     }
@@ -251,6 +311,9 @@ void Tessavo::Run() {
     Placement placement(m_settings, m_specialDates, m_dryRun);
     if (lock.Held()) {
         placement.SetResultLock(&lock);
+    }
+    if (m_journal) {
+        placement.SetJournal(m_journal.get());
     }
     const auto total = static_cast<int>(order.size());
     int k = 0;
@@ -287,6 +350,11 @@ void Tessavo::Run() {
         ReportDeletions(placement.DeletionFailures());
     }
     ReportDeletions(placement.FinishDeletions());
+    Journal("ended", {JournalTime(), "distinct=" + std::to_string(order.size()) +
+                                         " duplicates=" + std::to_string(duplicates.size()) +
+                                         " not-copied=" + std::to_string(m_failedCopies.load()) +
+                                         " unreadable=" + std::to_string(m_failedReads.load()) +
+                                         " kept=" + std::to_string(m_failedDeletions.load())});
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 
@@ -340,8 +408,12 @@ void Tessavo::PlaceGroup(Placement& placement, std::span<const ExifData* const> 
         const PlacementResult& result = results[i];
         if (result.Kind == PlacementKind::AlreadyThere) {
             ++m_state.DuplicatesAtTarget;
+            Journal("present", {group[i]->FileName, result.Destination});
+        } else if (result.Kind == PlacementKind::OwnDestination) {
+            Journal("own", {group[i]->FileName});
         } else if (result.Kind == PlacementKind::Failed) {
             ++m_failedCopies;
+            Journal("failed", {group[i]->FileName, result.Error});
         }
         m_host.ReportPlacement(*group[i], result.Kind, result.Destination, result.Error);
         for (const CompanionPlacement& companion : result.Companions) {
@@ -352,6 +424,7 @@ void Tessavo::PlaceGroup(Placement& placement, std::span<const ExifData* const> 
 
 void Tessavo::ReportUnreadable(const std::string& path, const std::string& reason) {
     ++m_failedReads;
+    Journal("unreadable", {path, reason});
     m_host.ReportFailure(FailureKind::Read, path, reason);
 }
 

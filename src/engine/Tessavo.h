@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "engine/ExifData.h"
+#include "engine/JobJournal.h"
 #include "engine/JobState.h"
 #include "engine/SortHost.h"
 #include "platform/JobLock.h"
@@ -70,6 +73,14 @@ public:
     /// When another job holds the result folder: wait for it (saying so) until it ends or a
     /// stop is asked for, or (the default) do not start.
     void SetWaitForResultFolder(bool wait) { m_waitForResultFolder = wait; }
+    /// Keeps a journal of what the job changes in the new file `path` (not in a dry run), naming
+    /// `settingsPath` as the settings it used; none when `path` is empty (the default).
+    void SetJournal(std::string path, std::string settingsPath) {
+        m_journalPath = std::move(path);
+        m_settingsPath = std::move(settingsPath);
+    }
+    /// The journal this job wrote, once it has started one; empty otherwise.
+    std::string JournalWritten() const;
 
     /// Asks the job to stop, from any thread, at any time from its construction on: it ends at
     /// the next file, keeping what it did (copies made stay; deletions already queued are
@@ -109,6 +120,10 @@ private:
     void ReportDeletions(const std::vector<DeletionFailure>& failures);
     std::string Message(std::string_view russian) const;
     bool StopNow();
+    /// Starts the journal, with the job's settings and the folders `created` for the result.
+    void StartJournal(const std::string& resultDirectory, const std::vector<std::string>& created);
+    /// Adds a line to the journal, when there is one.
+    void Journal(std::string_view kind, std::initializer_list<std::string_view> fields);
 
     JobState& m_state;
     SortHost& m_host;
@@ -117,6 +132,10 @@ private:
     const EventList* m_specialDates = nullptr;
     bool m_dryRun = false;
     bool m_waitForResultFolder = false;
+    std::string m_journalPath;
+    std::string m_settingsPath;
+    std::unique_ptr<JobJournal> m_journal;
+    mutable std::mutex m_journalMutex;
     /// This job's stop request: one per job, never reset.
     std::stop_source m_stop;
     std::thread m_thread;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -326,6 +327,16 @@ std::string ErrorText(int error) {
     char buffer[256];
     // The GNU strerror_r returns the text, which may or may not be in `buffer`.
     return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string WorkingFolder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) {
+        return {};
+    }
+    std::string folder(cwd);
+    std::free(cwd);
+    return folder;
 }
 
 }  // namespace tessavo::platform

@@ -148,6 +148,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 /// Nothing happens when the table is already that large or `count` is beyond the limit.
 void ReserveOpenFiles(std::size_t count);
 
+/// The process's working folder; empty when it cannot be told.
+std::string WorkingFolder();
+
 /// The description of an errno value, for error texts.
 std::string ErrorText(int error);
 

@@ -146,7 +146,8 @@ clips/2012/05-May/Birthday/MVI_0003.AVI
 clips/2012/05-May/Birthday/MVI_0003.THM" \
     "$(cd "$tmp/from settings" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 (cd "$portable" && md5sum --quiet -c "$tmp/state.md5" >/dev/null 2>&1) && check "portable: state files unchanged" yes yes || check "portable: state files unchanged" yes no
-check "portable: nothing written beside the program" "events.list langs.ini settings.ini tessavo-cli" "$(ls "$portable" | tr '\n' ' ' | sed 's/ $//')"
+check "portable: nothing written beside the program but the job's journal" "events.list journals langs.ini settings.ini tessavo-cli" "$(ls "$portable" | tr '\n' ' ' | sed 's/ $//')"
+check "portable: one journal" 1 "$(find "$portable/journals" -name '*.tsv' | wc -l)"
 
 run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-4" "$lib/notes.txt"
 check "portable: English start check" "Please add the files to sort first" "$err"

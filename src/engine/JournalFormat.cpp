@@ -1,0 +1,250 @@
+#include "engine/JournalFormat.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/FileSystem.h"
+
+namespace tessavo::journal {
+namespace {
+
+/// Each kind of line and its number of fields. A line of another kind, or with another number
+/// of fields, is not understood.
+constexpr std::array<std::pair<std::string_view, std::size_t>, 28> Kinds{{
+    {"journal", 3},     // signature, version, "job" or "undo"
+    {"started", 1},     // local time
+    {"working", 1},     // the working folder, against which relative paths are read
+    {"settings", 1},    // the settings file the job read
+    {"result", 1},      // the result folder
+    {"deletion", 1},    // 1 when the sources are to be deleted
+    {"source", 1},      // a listed file, as collected
+    {"folder", 1},      // a folder the job created
+    {"copy", 2},        // source, destination: about to be copied
+    {"move", 2},        // source, destination: about to be moved by renaming
+    {"copied", 6},      // source, destination, the copy's identity
+    {"moved", 6},       // source, destination, the moved file's identity
+    {"not-copied", 2},  // source, destination: the announced copy was not made
+    {"not-moved", 2},   // source, destination: not moved, or moved back
+    {"present", 2},     // source, destination that already held its bytes
+    {"own", 1},         // a source that is its own destination
+    {"duplicate", 2},   // source, the listed file it duplicates
+    {"delete", 6},      // source, destination that holds its bytes, its identity: about to go
+    {"kept", 2},        // source, reason: its deletion was refused
+    {"failed", 2},      // source, reason: not copied
+    {"unreadable", 2},  // path, reason
+    {"ended", 2},       // local time, counts
+    {"undoes", 1},      // the journal an undo works from
+    {"restored", 2},    // source, the destination it was restored from
+    {"removed", 1},     // a copy removed by an undo
+    {"left", 2},        // path, reason: an undo left it alone
+    {"unfolder", 1},    // a folder removed by an undo
+    {"stopped", 1},     // local time: the job or undo was stopped
+}};
+
+std::optional<std::size_t> FieldCountOf(std::string_view kind) {
+    for (const auto& [name, count] : Kinds) {
+        if (name == kind) {
+            return count;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppendEscaped(std::string& out, std::string_view field) {
+    for (const char c : field) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+std::optional<std::string> Unescape(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (++i == field.size()) {
+            return std::nullopt;
+        }
+        switch (field[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+    Number value{};
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// The line, or a reason it is not one.
+std::optional<Line> ParseLine(std::string_view text, std::string& problem) {
+    Line line;
+    std::size_t start = 0;
+    bool first = true;
+    while (true) {
+        const std::size_t tab = text.find('\t', start);
+        const std::string_view raw = text.substr(
+            start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        std::optional<std::string> field = Unescape(raw);
+        if (!field) {
+            problem = "a broken escape";
+            return std::nullopt;
+        }
+        if (first) {
+            line.Kind = std::move(*field);
+            first = false;
+        } else {
+            line.Fields.push_back(std::move(*field));
+        }
+        if (tab == std::string_view::npos) {
+            break;
+        }
+        start = tab + 1;
+    }
+    const std::optional<std::size_t> count = FieldCountOf(line.Kind);
+    if (!count) {
+        problem = "an unknown kind of line";
+        return std::nullopt;
+    }
+    if (*count != line.Fields.size()) {
+        problem = "a line of " + line.Kind + " with " + std::to_string(line.Fields.size()) +
+                  " fields instead of " + std::to_string(*count);
+        return std::nullopt;
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string FormatLine(std::string_view kind, std::initializer_list<std::string_view> fields) {
+    std::string out(kind);
+    for (const std::string_view field : fields) {
+        out += '\t';
+        AppendEscaped(out, field);
+    }
+    out += '\n';
+    return out;
+}
+
+std::string IdentityText(const platform::FileIdentity& identity) {
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld",
+                  static_cast<long>(identity.Modification.tv_nsec));
+    return std::to_string(identity.Size) + '\t' +
+           std::to_string(static_cast<long long>(identity.Modification.tv_sec)) + '.' +
+           nanoseconds + '\t' + std::to_string(static_cast<unsigned long long>(identity.Device)) +
+           '\t' + std::to_string(static_cast<unsigned long long>(identity.Inode));
+}
+
+std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::string>& fields,
+                                                    std::size_t at) {
+    if (fields.size() < at + 4) {
+        return std::nullopt;
+    }
+    const std::string_view time = fields[at + 1];
+    const std::size_t dot = time.find('.');
+    if (dot == std::string_view::npos || time.size() - dot - 1 != 9) {
+        return std::nullopt;
+    }
+    const auto size = ParseNumber<std::uint64_t>(fields[at]);
+    const auto seconds = ParseNumber<long long>(time.substr(0, dot));
+    const auto nanoseconds = ParseNumber<long>(time.substr(dot + 1));
+    const auto device = ParseNumber<unsigned long long>(fields[at + 2]);
+    const auto inode = ParseNumber<unsigned long long>(fields[at + 3]);
+    if (!size || !seconds || !nanoseconds || !device || !inode) {
+        return std::nullopt;
+    }
+    platform::FileIdentity identity;
+    identity.Size = *size;
+    identity.Modification.tv_sec = static_cast<time_t>(*seconds);
+    identity.Modification.tv_nsec = *nanoseconds;
+    identity.Device = static_cast<dev_t>(*device);
+    identity.Inode = static_cast<ino_t>(*inode);
+    return identity;
+}
+
+std::optional<Contents> ReadJournal(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) {
+            *error = path + ": " + platform::ErrorText(errno);
+        }
+        return std::nullopt;
+    }
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    Contents contents;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        ++number;
+        const std::size_t end = text.find('\n', start);
+        const auto problem = [&](const std::string& what) {
+            contents.Problems.push_back(path + ", line " + std::to_string(number) + ": " + what);
+        };
+        if (end == std::string::npos) {
+            problem("cut short");  // a job killed while writing it
+            break;
+        }
+        std::string reason;
+        std::optional<Line> line =
+            ParseLine(std::string_view(text).substr(start, end - start), reason);
+        start = end + 1;
+        if (!line) {
+            problem(reason);
+            continue;
+        }
+        line->Number = number;
+        if (number == 1) {
+            if (line->Kind == "journal" && line->Fields[0] == Signature) {
+                contents.Kind = line->Fields[2];
+            } else {
+                problem("not the first line of a journal");
+            }
+        }
+        contents.Lines.push_back(std::move(*line));
+    }
+    return contents;
+}
+
+}  // namespace tessavo::journal

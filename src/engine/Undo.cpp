@@ -1,0 +1,280 @@
+#include "engine/Undo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <unordered_map>
+
+#include "engine/FileCompare.h"
+#include "engine/JournalFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/SafeMove.h"
+
+namespace tessavo {
+
+std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* error) {
+    std::optional<journal::Contents> contents = journal::ReadJournal(path, error);
+    if (!contents) {
+        return std::nullopt;
+    }
+    if (contents->Kind != "job") {
+        if (error) {
+            *error = path + (contents->Kind == "undo" ? ": the journal of an undo, not of a sort"
+                                                      : ": not a journal");
+        }
+        return std::nullopt;
+    }
+    UndoPlan plan;
+    plan.m_path = path;
+    plan.m_problems = std::move(contents->Problems);
+    // The latest announcement at each destination is the one that counts.
+    std::unordered_map<std::string, std::size_t> at;
+    std::string working;
+    for (journal::Line& line : contents->Lines) {
+        std::vector<std::string>& fields = line.Fields;
+        const std::string& kind = line.Kind;
+        if (kind == "working") {
+            working = fields[0];
+            continue;
+        }
+        // Paths were written as listed: a relative one is read against the job's working folder.
+        const bool paths = kind == "folder" || kind == "copy" || kind == "move" ||
+                           kind == "copied" || kind == "moved" || kind == "not-copied" ||
+                           kind == "not-moved" || kind == "delete";
+        for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
+            if (!fields[i].empty() && fields[i].front() != '/' && !working.empty()) {
+                fields[i] = platform::JoinPath(working, fields[i]);
+            }
+        }
+        if (kind == "folder") {
+            plan.m_folders.push_back(std::move(fields[0]));
+        } else if (kind == "copy" || kind == "move") {
+            at[fields[1]] = plan.m_placed.size();
+            plan.m_placed.push_back(
+                {std::move(fields[0]), std::move(fields[1]), kind == "move", State::Announced, {}});
+        } else if (kind == "copied" || kind == "moved" || kind == "not-copied" ||
+                   kind == "not-moved") {
+            const auto found = at.find(fields[1]);
+            if (found == at.end() || plan.m_placed[found->second].Source != fields[0]) {
+                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) + ": " +
+                                          kind + " without its announcement");
+                continue;
+            }
+            Placed& placed = plan.m_placed[found->second];
+            if (kind == "not-copied" || kind == "not-moved") {
+                placed.How = State::Cancelled;
+                continue;
+            }
+            placed.Identity = journal::ParseIdentity(fields, 2);
+            if (!placed.Identity) {
+                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) +
+                                          ": a file's identity is damaged");
+            }
+            placed.How = kind == "moved" ? State::Moved : State::Copied;
+        } else if (kind == "delete") {
+            if (std::optional<platform::FileIdentity> identity =
+                    journal::ParseIdentity(fields, 2)) {
+                plan.m_deleted.push_back({std::move(fields[0]), std::move(fields[1]), *identity});
+            } else {
+                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) +
+                                          ": a file's identity is damaged");
+            }
+        }
+    }
+    return plan;
+}
+
+std::size_t UndoPlan::FilesToPutBack() const {
+    std::size_t count = 0;
+    for (const Placed& placed : m_placed) {
+        if (placed.How == State::Cancelled) {
+            continue;
+        }
+        if (platform::Exists(placed.Destination)) {
+            ++count;
+        }
+    }
+    for (const Deleted& deleted : m_deleted) {
+        if (!platform::Exists(deleted.Source)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+/// One undo, step by step.
+class UndoRun {
+public:
+    UndoRun(const UndoPlan& plan, JobJournal* journal) : m_plan(plan), m_journal(journal) {}
+
+    UndoReport Run() {
+        if (m_journal != nullptr) {
+            m_journal->Add("undoes", {m_plan.m_path});
+            m_journal->Add("started", {JournalTime()});
+            m_journal->Commit();
+        }
+        for (const UndoPlan::Placed& placed : m_plan.m_placed) {
+            if (placed.MayMove && placed.How != UndoPlan::State::Cancelled &&
+                placed.How != UndoPlan::State::Copied) {
+                MoveBack(placed);
+            }
+        }
+        for (const UndoPlan::Deleted& deleted : m_plan.m_deleted) {
+            Restore(deleted);
+        }
+        for (auto placed = m_plan.m_placed.rbegin(); placed != m_plan.m_placed.rend(); ++placed) {
+            if (placed->How == UndoPlan::State::Copied ||
+                placed->How == UndoPlan::State::Announced) {
+                RemoveCopy(*placed);
+            }
+        }
+        for (auto folder = m_plan.m_folders.rbegin(); folder != m_plan.m_folders.rend(); ++folder) {
+            // Only an empty folder goes; one that holds anything stays, silently.
+            if (::rmdir(folder->c_str()) == 0) {
+                ++m_report.FoldersRemoved;
+                Note("unfolder", {*folder});
+            }
+        }
+        if (m_journal != nullptr) {
+            m_journal->Add("ended",
+                           {JournalTime(), "restored=" + std::to_string(m_report.Restored) +
+                                               " removed=" + std::to_string(m_report.Removed) +
+                                               " left=" + std::to_string(m_report.Left.size())});
+            m_journal->Sync();
+        }
+        return std::move(m_report);
+    }
+
+private:
+    void Note(std::string_view kind, std::initializer_list<std::string_view> fields) {
+        if (m_journal != nullptr) {
+            m_journal->Add(kind, fields);
+        }
+    }
+
+    void Leave(const std::string& path, std::string reason) {
+        Note("left", {path, reason});
+        m_report.Left.emplace_back(path, std::move(reason));
+    }
+
+    /// A file moved by the job goes back by renaming, when it is still at its destination
+    /// and its source's name is free.
+    void MoveBack(const UndoPlan::Placed& placed) {
+        if (platform::Exists(placed.Source)) {
+            return;  // never moved, or back already
+        }
+        const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
+        if (!now) {
+            return;  // announced, never moved
+        }
+        if (placed.Identity && !now->Unchanged(*placed.Identity)) {
+            Leave(placed.Source, "not restored: " + placed.Destination + " changed since the sort");
+            return;
+        }
+        std::string error;
+        if (!platform::CreateDirectories(std::string(platform::FolderPart(placed.Source)),
+                                         &error)) {
+            Leave(placed.Source, "not restored: " + error);
+            return;
+        }
+        switch (platform::MoveNoReplace(placed.Destination, placed.Source, nullptr, &error)) {
+            case platform::MoveStatus::Moved:
+                ++m_report.Restored;
+                Note("restored", {placed.Source, placed.Destination});
+                return;
+            case platform::MoveStatus::NameTaken:
+                return;  // something took the source's name meanwhile: nothing to bring back
+            case platform::MoveStatus::NotMoved:
+                break;
+        }
+        // Renaming refused: copied back, and the moved file goes once the copy is verified.
+        if (CopyBack(placed.Source, placed.Destination)) {
+            platform::RemoveFile(placed.Destination);
+        }
+    }
+
+    /// A source the job deleted comes back as a copy of the file that held its bytes.
+    void Restore(const UndoPlan::Deleted& deleted) {
+        if (platform::Exists(deleted.Source)) {
+            return;  // kept by the job, or restored already
+        }
+        const std::optional<platform::FileIdentity> now = platform::IdentityOf(deleted.Destination);
+        if (!now) {
+            Leave(deleted.Source, "not restorable: " + deleted.Destination + " is gone");
+            return;
+        }
+        if (!now->Unchanged(deleted.Identity)) {
+            Leave(deleted.Source,
+                  "not restorable: " + deleted.Destination + " changed since the sort");
+            return;
+        }
+        CopyBack(deleted.Source, deleted.Destination);
+    }
+
+    /// Copies `from` to `source`, never replacing anything, and compares the two.
+    bool CopyBack(const std::string& source, const std::string& from) {
+        std::string error;
+        if (!platform::CreateDirectories(std::string(platform::FolderPart(source)), &error)) {
+            Leave(source, "not restored: " + error);
+            return false;
+        }
+        const platform::CopyStatus status =
+            platform::CopyNoReplace(from, source, platform::CopyOptions{true}, &error);
+        if (status == platform::CopyStatus::NameTaken) {
+            return false;
+        }
+        if (status != platform::CopyStatus::Copied) {
+            Leave(source, "not restored from " + from + ": " + error);
+            return false;
+        }
+        if (CompareFileContents(source, from) != 0) {
+            platform::RemoveFile(source);
+            Leave(source, "not restored: its copy back from " + from + " differs");
+            return false;
+        }
+        ++m_report.Restored;
+        Note("restored", {source, from});
+        return true;
+    }
+
+    /// A copy the job made goes, when it is the job's copy still and its bytes are at its
+    /// source.
+    void RemoveCopy(const UndoPlan::Placed& placed) {
+        const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
+        if (!now) {
+            return;  // never made, or removed already
+        }
+        if (placed.Identity && !now->Unchanged(*placed.Identity)) {
+            Leave(placed.Destination, "kept: changed since the sort");
+            return;
+        }
+        const std::optional<platform::FileIdentity> source = platform::IdentityOf(placed.Source);
+        if (!source) {
+            Leave(placed.Destination, "kept: its source " + placed.Source + " is gone");
+            return;
+        }
+        if (source->SameFileAs(*now)) {
+            return;  // the source itself, back at its place
+        }
+        if (CompareFileContents(placed.Source, placed.Destination) != 0) {
+            Leave(placed.Destination, "kept: it differs from its source " + placed.Source);
+            return;
+        }
+        if (!platform::RemoveFile(placed.Destination)) {
+            Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
+            return;
+        }
+        ++m_report.Removed;
+        Note("removed", {placed.Destination});
+    }
+
+    const UndoPlan& m_plan;
+    JobJournal* m_journal;
+    UndoReport m_report;
+};
+
+UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal) {
+    return UndoRun(plan, journal).Run();
+}
+
+}  // namespace tessavo

@@ -1,0 +1,72 @@
+#pragma once
+
+// The undo of a sort job from its journal: the sources it deleted or moved come back, the
+// copies it made go, the folders it made and left empty go.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/JobJournal.h"
+#include "platform/SafeCopy.h"
+
+namespace tessavo {
+
+/// What the undo of one journal has to work on, read from it.
+class UndoPlan {
+public:
+    /// Reads the journal at `path`. Nothing, with `error` set, when it cannot be read or is not
+    /// the journal of a sort job (an undo's own journal is not undone).
+    static std::optional<UndoPlan> Read(const std::string& path, std::string* error);
+
+    /// The files an undo would put back now: sources to restore and copies to remove, not
+    /// counting those already back.
+    std::size_t FilesToPutBack() const;
+    /// The lines of the journal that were not understood: what they told is not undone.
+    const std::vector<std::string>& Problems() const { return m_problems; }
+    const std::string& JournalPath() const { return m_path; }
+
+private:
+    friend class UndoRun;
+    enum class State { Announced, Copied, Moved, Cancelled };
+    /// A file the job announced at a destination, and what became of it.
+    struct Placed {
+        std::string Source;
+        std::string Destination;
+        bool MayMove = false;
+        State How = State::Announced;
+        std::optional<platform::FileIdentity> Identity;
+    };
+    /// A source the job deleted, relying on the file at Destination.
+    struct Deleted {
+        std::string Source;
+        std::string Destination;
+        platform::FileIdentity Identity;
+    };
+    std::string m_path;
+    std::vector<Placed> m_placed;
+    std::vector<Deleted> m_deleted;
+    std::vector<std::string> m_folders;
+    std::vector<std::string> m_problems;
+};
+
+/// What an undo did, and what it left alone and why.
+struct UndoReport {
+    std::size_t Restored = 0;
+    std::size_t Removed = 0;
+    std::size_t FoldersRemoved = 0;
+    std::vector<std::pair<std::string, std::string>> Left;
+};
+
+/// Carries out `plan`. First each source the job deleted or moved comes back from the file that
+/// holds its bytes, if that file is unchanged since the job (moved back by renaming, or copied
+/// back without replacing anything and compared); then each copy the job made is removed if it
+/// is unchanged since the job and the same bytes are at its source; then the folders the job
+/// created, when empty. Whatever is already as it was before the job is passed over, so an undo
+/// run again (after being killed) finishes the work and one run after that does nothing.
+/// `journal`, when given, hears of each step.
+UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal);
+
+}  // namespace tessavo

@@ -1,0 +1,303 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/RecordingHost.h"
+#include "core/TestTree.h"
+#include "engine/JobJournal.h"
+#include "engine/JournalFormat.h"
+#include "engine/Tessavo.h"
+#include "engine/Undo.h"
+#include "platform/FileSystem.h"
+#include "settings/Settings.h"
+
+namespace tessavo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JournalFormatTest, AnyPathSurvivesTheTripAndDamagedLinesAreToldNotFatal) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("journal-format-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "j.tsv").string();
+    const std::vector<std::string> awkward = {
+        "plain/IMG_0001.JPG", "tab\there", "new\nline", "back\\slash\\t", "cr\r", "\xff\xfe bytes",
+    };
+    {
+        std::string error;
+        auto journal = JobJournal::Create(path, "job", &error);
+        ASSERT_TRUE(journal) << error;
+        for (const std::string& name : awkward) {
+            journal->Add("source", {name});
+        }
+        journal->Add("duplicate", {"a", "b"});
+    }
+    // Damage: an unknown kind, a wrong field count, a broken escape, a last line cut short.
+    std::ofstream(path, std::ios::app) << "frobnicate\tx\n"
+                                       << "copy\tonly-one\n"
+                                       << "source\tbad\\q\n"
+                                       << "source\tcut";
+    std::string error;
+    const auto contents = journal::ReadJournal(path, &error);
+    ASSERT_TRUE(contents) << error;
+    EXPECT_EQ(contents->Kind, "job");
+    std::vector<std::string> sources;
+    for (const journal::Line& line : contents->Lines) {
+        if (line.Kind == "source") {
+            sources.push_back(line.Fields[0]);
+        }
+    }
+    EXPECT_EQ(sources, awkward);
+    ASSERT_EQ(contents->Problems.size(), 4u);
+    EXPECT_NE(contents->Problems[0].find("line 9: an unknown kind"), std::string::npos);
+    EXPECT_NE(contents->Problems[1].find("line 10: a line of copy with 1 fields"),
+              std::string::npos);
+    EXPECT_NE(contents->Problems[2].find("line 11: a broken escape"), std::string::npos);
+    EXPECT_NE(contents->Problems[3].find("line 12: cut short"), std::string::npos);
+    // A journal is never written over: a second one at that path is refused.
+    EXPECT_FALSE(JobJournal::Create(path, "job", &error));
+    fs::remove_all(folder);
+}
+
+/// Sort jobs with a journal, and their undo, on real files.
+class UndoTest : public test::TestTree {
+protected:
+    void SetUp() override {
+        TestTree::SetUp();
+        m_host.Result = Path("result");
+        m_journal = Path("state/journals/job.tsv");
+    }
+
+    /// A small library: dated photos in two folders, an undated one, a duplicate, a video with
+    /// its companion, an edit file; each with an old modification time.
+    void MakeLibrary() {
+        const std::map<std::string, std::string> files = {
+            {"src/DCIM/IMG_0001.JPG", "\xff\xd8 2012:05:04 21:49:19 one"},
+            {"src/DCIM/IMG_0001.xmp", "<x:xmpmeta> edit of one"},
+            {"src/DCIM/IMG_0002.JPG", "\xff\xd8 2011:12:31 23:59:59 two"},
+            {"src/Holiday/beach.jpg", "\xff\xd8 2010:07:14 10:00:00 beach"},
+            {"src/Holiday/copy of beach.jpg", "\xff\xd8 2010:07:14 10:00:00 beach"},
+            {"src/scans/scan.jpg", "no date inside"},
+            {"src/DCIM/MVI_0003.AVI", "RIFF video bytes"},
+            {"src/DCIM/MVI_0003.THM", "\xff\xd8 2012:05:05 10:00:00 thumb"},
+        };
+        std::int64_t time = 1300000000;
+        for (const auto& [relative, content] : files) {
+            const std::string path = Write(relative, content);
+            SetTimes(path, time, time);
+            time += 86400;
+        }
+        m_host.Sources = {Path("src")};
+    }
+
+    /// Every file below `relative`, with its content and modification time.
+    std::map<std::string, std::string> StateOf(const std::string& relative) const {
+        std::map<std::string, std::string> state;
+        const fs::path root = Path(relative);
+        if (!fs::exists(root)) {
+            return state;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path().filename() == ".tessavo.lock") {
+                continue;
+            }
+            struct stat st {};
+            ::stat(entry.path().c_str(), &st);
+            state[fs::relative(entry.path(), root).string()] =
+                Read(entry.path().string()) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                std::to_string(st.st_mtim.tv_nsec);
+        }
+        return state;
+    }
+
+    void Sort(bool deleting) {
+        m_settings.Update([&](SettingsValues& v) {
+            v.DeleteOriginalFile = deleting;
+            v.UndefFileBox = true;
+        });
+        // The host names the files of the folder, as the front ends do.
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::recursive_directory_iterator(Path("src"))) {
+            if (entry.is_regular_file() && entry.path().extension() != ".THM" &&
+                entry.path().extension() != ".xmp") {
+                listed.push_back(entry.path().string());
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        m_host.Sources = listed;
+        JobState state;
+        Tessavo job(state, m_host, m_settings, nullptr);
+        job.SetJournal(m_journal, Path("state/settings.ini"));
+        job.Execute();
+        ASSERT_EQ(job.Result(), Tessavo::Outcome::Completed);
+        ASSERT_EQ(job.JournalWritten(), m_journal);
+    }
+
+    UndoReport Undo(const std::string& undoJournal = {}) {
+        std::string error;
+        const std::optional<UndoPlan> plan = UndoPlan::Read(m_journal, &error);
+        EXPECT_TRUE(plan) << error;
+        if (!plan) {
+            return {};
+        }
+        std::unique_ptr<JobJournal> journal;
+        if (!undoJournal.empty()) {
+            journal = JobJournal::Create(undoJournal, "undo", &error);
+        }
+        m_problems = plan->Problems();
+        return CarryOutUndo(*plan, journal.get());
+    }
+
+    /// The result's files, by name.
+    std::vector<std::string> ResultFiles() const {
+        std::vector<std::string> names;
+        for (const auto& [name, state] : StateOf("result")) {
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    test::RecordingHost m_host;
+    Settings m_settings;
+    std::string m_journal;
+    std::vector<std::string> m_problems;
+};
+
+TEST_F(UndoTest, EverySourceComesBackAsItWasAndNoResultFileStays) {
+    // Moved by renaming (one file system), and copied then deleted (the result elsewhere).
+    for (const bool otherFileSystem : {false, true}) {
+        SCOPED_TRACE(otherFileSystem ? "copied and deleted" : "moved");
+        fs::remove_all(Path("src"));
+        fs::remove_all(Path("result"));
+        fs::remove_all(Path("state"));
+        MakeLibrary();
+        if (otherFileSystem && !LinkToAnotherFileSystem("result")) {
+            GTEST_SKIP() << "no second file system here";
+        }
+        const auto before = StateOf("src");
+        Sort(true);
+        ASSERT_LT(StateOf("src").size(), before.size());  // the sources went
+        const UndoReport report = Undo(Path("state/journals/undo.tsv"));
+        EXPECT_TRUE(report.Left.empty());
+        EXPECT_TRUE(m_problems.empty());
+        EXPECT_EQ(StateOf("src"), before);
+        EXPECT_TRUE(ResultFiles().empty());
+        // Run again, it finds nothing left to do.
+        const UndoReport again = Undo();
+        EXPECT_EQ(again.Restored + again.Removed + again.Left.size(), 0u);
+        EXPECT_EQ(StateOf("src"), before);
+    }
+}
+
+TEST_F(UndoTest, WithoutDeletionOnlyTheCopiesAndTheFoldersMadeForThemGo) {
+    MakeLibrary();
+    MakeFolder("result/mine");
+    Write("result/mine/note.txt", "the user's own file");
+    const auto before = StateOf("src");
+    Sort(false);
+    ASSERT_GT(ResultFiles().size(), 1u);
+    const UndoReport report = Undo();
+    EXPECT_TRUE(report.Left.empty());
+    EXPECT_EQ(StateOf("src"), before);
+    EXPECT_EQ(ResultFiles(), std::vector<std::string>{"mine/note.txt"});
+    EXPECT_GT(report.FoldersRemoved, 0u);
+    EXPECT_TRUE(fs::exists(Path("result/mine")));
+}
+
+TEST_F(UndoTest, AResultFileEditedOrDeletedSinceIsLeftAndTold) {
+    MakeLibrary();
+    ASSERT_TRUE(LinkToAnotherFileSystem("result"));  // copied, then the sources deleted
+    const auto before = StateOf("src");
+    Sort(true);
+    const std::vector<std::string> results = ResultFiles();
+    ASSERT_GE(results.size(), 3u);
+    // One photo edited by the user, another deleted.
+    std::vector<std::string> photos;
+    std::copy_if(results.begin(), results.end(), std::back_inserter(photos),
+                 [](const std::string& name) { return name.ends_with(".JPG"); });
+    ASSERT_GE(photos.size(), 2u);
+    const std::string edited = photos[0];
+    const std::string deleted = photos[1];
+    const std::string editedPath = Path("result/" + edited);
+    const std::string editedContent = "edited by the user";
+    { std::ofstream(editedPath, std::ios::trunc) << editedContent; }
+    fs::remove(Path("result/" + deleted));
+
+    const UndoReport report = Undo();
+    // The edited file stays; it and the two sources whose only copies changed are told of.
+    EXPECT_EQ(Read(editedPath), editedContent);
+    std::vector<std::string> left;
+    for (const auto& [path, reason] : report.Left) {
+        left.push_back(path + ": " + reason.substr(0, reason.find(':')));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left.size(), 3u);
+    EXPECT_NE(std::find(left.begin(), left.end(), editedPath + ": kept"), left.end());
+    EXPECT_EQ(
+        std::count_if(left.begin(), left.end(),
+                      [](const std::string& line) { return line.ends_with(": not restorable"); }),
+        2);
+    // Everything else is as it was.
+    auto after = StateOf("src");
+    EXPECT_EQ(after.size(), before.size() - 2);
+    for (const auto& [name, state] : after) {
+        EXPECT_EQ(state, before.at(name)) << name;
+    }
+    EXPECT_EQ(ResultFiles(), std::vector<std::string>{edited});
+}
+
+TEST_F(UndoTest, ADamagedJournalIsUndoneAsFarAsItCanBeRead) {
+    MakeLibrary();
+    Sort(false);
+    const std::size_t copies = ResultFiles().size();
+    // The journal cut in the middle of a line, past its first announced copy.
+    std::string text = Read(m_journal);
+    const std::size_t second = text.find("\ncopy\t", text.find("\ncopied\t"));
+    ASSERT_NE(second, std::string::npos);
+    text.resize(second + 8);
+    { std::ofstream(m_journal, std::ios::trunc) << text; }
+    const UndoReport report = Undo();
+    ASSERT_EQ(m_problems.size(), 1u);
+    EXPECT_NE(m_problems[0].find("cut short"), std::string::npos);
+    EXPECT_GE(report.Removed, 1u);
+    EXPECT_EQ(ResultFiles().size(), copies - report.Removed);
+    EXPECT_TRUE(report.Left.empty());
+}
+
+TEST_F(UndoTest, OnlyTheJournalOfASortIsUndone) {
+    std::string error;
+    const std::string undoJournal = Path("undo.tsv");
+    ASSERT_TRUE(JobJournal::Create(undoJournal, "undo", &error));
+    EXPECT_FALSE(UndoPlan::Read(undoJournal, &error));
+    EXPECT_NE(error.find("the journal of an undo"), std::string::npos);
+    Write("other.txt", "not a journal\n");
+    EXPECT_FALSE(UndoPlan::Read(Path("other.txt"), &error));
+    EXPECT_FALSE(UndoPlan::Read(Path("missing.tsv"), &error));
+}
+
+TEST(JournalFilesTest, TheNewestJobJournalIsFoundAmongUndoJournals) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("journal-files-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* name :
+         {"2024-05-04_21-49-19.tsv", "2024-05-04_21-49-19_2.tsv", "2024-05-04_21-49-19_10.tsv",
+          "2024-05-04_21-50-00-undo.tsv", "notes.txt"}) {
+        std::ofstream(folder / name) << "x";
+    }
+    EXPECT_EQ(LastJobJournal(folder.string()), (folder / "2024-05-04_21-49-19_10.tsv").string());
+    const std::string next = NewJournalPath(folder.string(), "undo");
+    EXPECT_TRUE(next.ends_with("-undo.tsv"));
+    EXPECT_FALSE(LastJobJournal((folder / "none").string()));
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tessavo
