@@ -190,6 +190,13 @@ void Collector::Work() {
                     if (slot.Record && options->Sidecars) {
                         slot.Record->Sidecars = finder.SidecarsOf(slot.Path);
                     }
+                    if (slot.Record) {
+                        // The record keeps the path the job's thread handed in, and this
+                        // thread's equal copy goes with the slot: the records' paths then
+                        // take the place of the list's as it is handed over, in one pool,
+                        // rather than growing apart from what the list frees.
+                        slot.Record->FileName.swap(slot.Path);
+                    }
                 }
             } catch (...) {
                 slot.Error = std::current_exception();

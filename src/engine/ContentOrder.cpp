@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <system_error>
 
@@ -60,7 +61,7 @@ class GroupRanker {
 public:
     /// `share`: how many groups may be ranked at the same time, each with that share of the
     /// memory and of the open files.
-    GroupRanker(const std::vector<ExifData>& records, const std::vector<std::size_t>& members,
+    GroupRanker(const std::vector<ExifData>& records, std::span<const std::size_t> members,
                 std::vector<std::int64_t>& rank, std::stop_token stop,
                 const std::function<void()>& tick, unsigned share)
         : m_records(records),
@@ -289,7 +290,7 @@ private:
     }
 
     const std::vector<ExifData>& m_records;
-    const std::vector<std::size_t>& m_members;
+    std::span<const std::size_t> m_members;
     std::vector<std::int64_t>& m_rank;
     std::stop_token m_stop;
     const std::function<void()>& m_tick;
@@ -316,16 +317,31 @@ ContentOrder::ContentOrder(const std::vector<ExifData>& records, std::stop_token
       m_tick(std::move(tick)),
       m_share(helpers + 1),
       m_rank(records.size(), -1) {
-    // The groups in the order the first comparison inside each comes when the records are
-    // inserted in list order: that of their second member.
+    // The records by size, each size in list order: the groups are runs of this list, and only
+    // sizes shared by two records or more get one.
+    m_bySize.resize(records.size());
+    std::iota(m_bySize.begin(), m_bySize.end(), std::size_t{0});
+    std::stable_sort(m_bySize.begin(), m_bySize.end(), [&](std::size_t a, std::size_t b) {
+        return records[a].FileSize < records[b].FileSize;
+    });
     std::vector<Group*> needed;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Group& group = m_groups[records[i].FileSize];
-        group.Members.push_back(i);
-        if (group.Members.size() == 2) {
+    for (std::size_t start = 0; start < m_bySize.size();) {
+        const std::uint64_t size = records[m_bySize[start]].FileSize;
+        std::size_t end = start + 1;
+        while (end < m_bySize.size() && records[m_bySize[end]].FileSize == size) {
+            ++end;
+        }
+        if (end - start > 1) {
+            Group& group = m_groups[size];
+            group.Members = std::span<const std::size_t>(m_bySize).subspan(start, end - start);
             needed.push_back(&group);
         }
+        start = end;
     }
+    // In the order of their second member in the list: roughly the order in which a search
+    // through the list meets them.
+    std::sort(needed.begin(), needed.end(),
+              [](const Group* a, const Group* b) { return a->Members[1] < b->Members[1]; });
     // The groups read at the same time keep their files open: the table of open files is grown
     // to hold them all before, in one step, rather than doubling while they are opened.
     std::vector<std::size_t> sizes;

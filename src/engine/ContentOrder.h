@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <thread>
 #include <unordered_map>
@@ -48,7 +49,8 @@ private:
     /// The records of one size.
     struct Group {
         enum : int { Unranked, Ranking, Ranked };
-        std::vector<std::size_t> Members;
+        /// Its records in list order: a run of m_bySize.
+        std::span<const std::size_t> Members;
         std::atomic<int> State{Unranked};
     };
 
@@ -66,6 +68,9 @@ private:
     std::stop_token m_stop;
     std::function<void()> m_tick;
     const unsigned m_share;
+    /// Every record, by size; each size in list order.
+    std::vector<std::size_t> m_bySize;
+    /// The sizes shared by two records or more.
     std::unordered_map<std::uint64_t, Group> m_groups;
     /// The rank of each record within its size group, valid once its group is Ranked.
     std::vector<std::int64_t> m_rank;
