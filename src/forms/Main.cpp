@@ -321,6 +321,9 @@ void TMainForm::CreateMenu() {
     SettingsMenu = File->addAction(QStringLiteral("Настройки"));
     SettingsMenu->setObjectName("SettingsMenu");
     connect(SettingsMenu, &QAction::triggered, this, [this] { SettingsMenuClick(); });
+    UndoLastSort = File->addAction(QStringLiteral("Отменить последнюю сортировку"));
+    UndoLastSort->setObjectName("UndoLastSort");
+    connect(UndoLastSort, &QAction::triggered, this, [this] { UndoLastSortClick(); });
     AboutProgram = File->addAction(QStringLiteral("О программе"));
     AboutProgram->setObjectName("AboutProgram");
     connect(AboutProgram, &QAction::triggered, this, [this] { AboutProgramClick(); });

@@ -199,13 +199,21 @@ public:
     void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
                       const std::string& label) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    /// A file that could not be copied, read or deleted: kept for the list the final message
+    /// offers.
+    void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,
+                         const std::string& error) override;
+    void ReportFailure(FailureKind kind, const std::string& path,
+                       const std::string& reason) override;
     void ClearSourceList() override;
     void OpenResultDirectory(const std::string& directory) override;
     /// The folders that could not be listed since the list was last emptied.
     std::vector<platform::ScanFailure> SourceFailures() override;
 
     /// Shows `text` in a modal message box titled "Tessavo" and returns when it is answered.
-    void ShowMessageBox(const QString& text, MessageKind kind = MessageKind::StartCheck);
+    /// `details`, when given, is behind a button that shows it (as text that can be copied).
+    void ShowMessageBox(const QString& text, MessageKind kind = MessageKind::StartCheck,
+                        const QString& details = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -241,6 +249,8 @@ private:
     void ResultDirectoryBrowseClick();
     void SettingsMenuClick();
     void AboutProgramClick();
+    /// Puts back what the last sort did, after the user has seen how many files that is.
+    void UndoLastSortClick();
     void ResultDirectoryChange(const QString& text);
     void BeginClosing();
     /// Runs `action` on the interface thread and waits until it has run, or until closing
@@ -272,6 +282,7 @@ private:
     QAction* AddFile = nullptr;
     QAction* SettingsMenu = nullptr;
     QAction* AboutProgram = nullptr;
+    QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;
     QAction* Exit = nullptr;
 
@@ -314,6 +325,9 @@ private:
     std::unique_ptr<Tessavo> m_worker;
     // A job has been started and not yet forgotten by Stop or by the next start.
     bool m_jobKnown = false;
+    /// The files of the running job that failed, one line each ("path: reason").
+    std::mutex m_failuresMutex;
+    std::vector<std::string> m_failures;
 
     // Progress stored by the job, shown by the timer.
     std::mutex m_progressMutex;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/JobJournal.h"
 #include "engine/Tessavo.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
@@ -45,6 +46,11 @@ void TMainForm::ProcessClick() {
     m_worker.reset();  // joins a finished worker at once
     m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
     m_worker->SetSpecialDates(&Events);
+    m_worker->SetJournal(NewJournalPath(JournalFolderFor(SettingsPath), "job"), SettingsPath);
+    {
+        const std::lock_guard lock(m_failuresMutex);
+        m_failures.clear();
+    }
     m_jobKnown = true;
     m_worker->Start();
 }
@@ -171,8 +177,29 @@ void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
             Qt::QueuedConnection);
         return;
     }
-    CallOnInterfaceThread(
-        [this, text, kind] { ShowMessageBox(platform::PathFromBytes(text), kind); });
+    QString details;
+    if (kind == MessageKind::Summary) {
+        const std::lock_guard lock(m_failuresMutex);
+        for (const std::string& line : m_failures) {
+            details += platform::PathFromBytes(line) + QLatin1Char('\n');
+        }
+    }
+    CallOnInterfaceThread([this, text, kind, details] {
+        ShowMessageBox(platform::PathFromBytes(text), kind, details);
+    });
+}
+
+void TMainForm::ReportPlacement(const ExifData& record, PlacementKind kind,
+                                const std::string& destination, const std::string& error) {
+    if (kind == PlacementKind::Failed) {
+        const std::lock_guard lock(m_failuresMutex);
+        m_failures.push_back(record.FileName + " -> " + destination + ": " + error);
+    }
+}
+
+void TMainForm::ReportFailure(FailureKind, const std::string& path, const std::string& reason) {
+    const std::lock_guard lock(m_failuresMutex);
+    m_failures.push_back(path + ": " + reason);
 }
 
 std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
@@ -248,9 +275,12 @@ void TMainForm::BeginClosing() {
     m_hostDone.notify_all();
 }
 
-void TMainForm::ShowMessageBox(const QString& text, MessageKind kind) {
+void TMainForm::ShowMessageBox(const QString& text, MessageKind kind, const QString& details) {
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QStringLiteral("Tessavo"), text, QMessageBox::Ok, this);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+    }
     box.exec();
 }
 

@@ -205,6 +205,7 @@ void TMainForm::ApplyLanguage() {
     File->setTitle(TranslateText(File->title()));
     AddFile->setText(TranslateText(AddFile->text()));
     AboutProgram->setText(TranslateText(AboutProgram->text()));
+    UndoLastSort->setText(TranslateText(UndoLastSort->text()));
     SettingsMenu->setText(TranslateText(SettingsMenu->text()));
     Exit->setText(TranslateText(Exit->text()));
     Process->setText(TranslateText(Process->text()));

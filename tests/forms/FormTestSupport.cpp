@@ -63,7 +63,9 @@ void ModalAnswerer::Poll() {
     }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         Messages << box->text();
-        box->button(QMessageBox::Ok)->click();
+        Details << box->detailedText();
+        const bool hasOk = box->button(QMessageBox::Ok) != nullptr;
+        box->button(hasOk ? QMessageBox::Ok : QMessageBox::Yes)->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         ++FileDialogs;
         if (Files.isEmpty()) {

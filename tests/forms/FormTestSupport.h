@@ -59,15 +59,18 @@ private:
     QTemporaryDir m_dir;
 };
 
-/// Answers every modal message box that appears with its OK button and keeps its text; chooses
+/// Answers every modal message box that appears with its OK (or Yes) button and keeps its text;
+/// chooses
 /// `Files` in a file dialog that appears (or cancels it when there are none).
 class ModalAnswerer : public QObject {
     Q_OBJECT
 
 public:
     ModalAnswerer();
-    /// The texts of the message boxes answered so far, in order.
+    /// The texts of the message boxes answered so far, in order, and the detailed text of each
+    /// (empty when it had none).
     QStringList Messages;
+    QStringList Details;
     /// What the next file dialog chooses (full paths); empty: cancel.
     QStringList Files;
     /// How many file dialogs were answered.

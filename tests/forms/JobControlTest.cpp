@@ -2,11 +2,14 @@
 // the stop button, a second start while a job runs, closing during a job, the progress display
 // and the size text.
 
+#include <QAction>
+#include <QDirIterator>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void ProgressShowsTheLatestReportOfEachPhase();
     void WholeJobFromProcessClick();
     void StopBringsBackTheWholeList();
+    void UndoPutsBackTheLastSortAfterSayingHowMuch();
+    void TheFinalMessageListsWhatFailed();
     void ProcessDuringAJobAsksToWait();
     void StartChecks();
     void ClosingDuringAJobStopsItWithoutWaitingForTheInterface();
@@ -146,6 +151,65 @@ void JobControlTest::WholeJobFromProcessClick() {
     QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 2, PatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
     QCOMPARE(answerer.Messages[1], QStringLiteral("Обработка завершена, найдено 5 дубликатов."));
+}
+
+void JobControlTest::UndoPutsBackTheLastSortAfterSayingHowMuch() {
+    TempTree tree;
+    CameraFolder(tree);
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    ModalAnswerer answerer;
+    OpenedUrls opened;
+    form.findChild<QAction*>("UndoLastSort")->trigger();
+    QCOMPARE(answerer.Messages, QStringList{"Нет сортировки, которую можно отменить."});
+
+    form.SetResultDirectory(tree.Path("Sorted"));
+    QVERIFY(DropOnSourceList(form, {tree.Path("Camera")}));
+    Click(form, "Process");
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 2, PatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
+    const auto filesIn = [](const std::string& folder) {
+        int count = 0;
+        for (QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext(); it.next()) {
+            ++count;
+        }
+        return count;
+    };
+    const int sorted = filesIn(tree.Path("Sorted"));
+    QVERIFY(sorted >= 3);
+
+    form.findChild<QAction*>("UndoLastSort")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 4, PatienceMs);
+    QCOMPARE(answerer.Messages[2], QStringLiteral("Отменить последнюю сортировку? Файлов будет "
+                                                  "возвращено на место: 3"));
+    QCOMPARE(answerer.Messages[3], QStringLiteral("Отмена завершена. Возвращено на место файлов: "
+                                                  "3\nОставлено без изменений: 0"));
+    QCOMPARE(filesIn(tree.Path("Sorted")), sorted - 3);
+    QCOMPARE(FileContent(tree.Path("Camera/IMG_0002.JPG")),
+             std::string("2012:05:05 10:00:00 second"));
+}
+
+void JobControlTest::TheFinalMessageListsWhatFailed() {
+    TempTree tree;
+    CameraFolder(tree);
+    const std::string vanishing = tree.Write("Camera/IMG_0009.JPG", "2012:05:06 10:00:00 gone");
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.SetResultDirectory(tree.Path("Sorted"));
+    QVERIFY(DropOnSourceList(form, {tree.Path("Camera")}));
+    QVERIFY(std::remove(vanishing.c_str()) == 0);  // listed, then gone before the job
+    ModalAnswerer answerer;
+    OpenedUrls opened;
+    Click(form, "Process");
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 1, PatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
+    QVERIFY(answerer.Messages[0].contains(QStringLiteral("Не удалось прочитать: 1")));
+    QVERIFY2(answerer.Details[0].startsWith(QString::fromStdString(vanishing) + ": "),
+             qPrintable(answerer.Details[0]));
 }
 
 void JobControlTest::StopBringsBackTheWholeList() {

@@ -181,7 +181,8 @@ void StartupTest::MenuAndShortcuts() {
     for (const QAction* action : menu->actions()) {
         shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    QCOMPARE(shown, (QStringList{"Настройки", "О программе", "-", "Выход"}));
+    QCOMPARE(shown, (QStringList{"Настройки", "Отменить последнюю сортировку", "О программе", "-",
+                                 "Выход"}));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->text(), QStringLiteral("Добавить папку"));
     QCOMPARE(form.findChild<QAction*>("AddFile")->text(), QStringLiteral("Добавить файл"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->shortcut(), QKeySequence("Ctrl+O"));

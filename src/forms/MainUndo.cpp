@@ -1,0 +1,86 @@
+// The main window's undo of the last sort: how many files it puts back, asked first; the undo on
+// a thread of its own while the window stays drawn; what it left, listed.
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "engine/JobJournal.h"
+#include "engine/Undo.h"
+#include "forms/Main.h"
+#include "platform/TextRules.h"
+
+namespace tessavo {
+
+void TMainForm::UndoLastSortClick() {
+    if (m_state.JobRunning || JobActive()) {
+        ShowMessageBox(Message("Необходимо дождаться окончания выполнения"));
+        return;
+    }
+    const std::string folder = JournalFolderFor(SettingsPath);
+    const std::optional<std::string> last = LastJobJournal(folder);
+    if (!last) {
+        ShowMessageBox(Message("Нет сортировки, которую можно отменить."));
+        return;
+    }
+    std::string error;
+    const std::optional<UndoPlan> plan = UndoPlan::Read(*last, &error);
+    if (!plan) {
+        ShowMessageBox(
+            Message("Отмена невозможна:") + QLatin1Char(' ') + platform::PathFromBytes(error),
+            MessageKind::Error);
+        return;
+    }
+    const std::size_t count = plan->FilesToPutBack();
+    if (count == 0) {
+        ShowMessageBox(Message("Нет сортировки, которую можно отменить."));
+        return;
+    }
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Tessavo"),
+                    Message("Отменить последнюю сортировку? Файлов будет возвращено на место:") +
+                        QLatin1Char(' ') + QString::number(count),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes) {
+        return;
+    }
+
+    std::unique_ptr<JobJournal> journal =
+        JobJournal::Create(NewJournalPath(folder, "undo"), "undo", &error);
+    // The undo reads and copies files: the window stays drawn, and closed to input, meanwhile.
+    setEnabled(false);
+    UndoReport report;
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    std::thread worker([&] {
+        report = CarryOutUndo(*plan, journal.get());
+        done = true;
+        QMetaObject::invokeMethod(
+            &wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    if (!done) {
+        wait.exec();
+    }
+    worker.join();
+    setEnabled(true);
+
+    QString details;
+    for (const auto& [path, reason] : report.Left) {
+        details += platform::PathFromBytes(path + ": " + reason) + QLatin1Char('\n');
+    }
+    for (const std::string& problem : plan->Problems()) {
+        details += platform::PathFromBytes(problem) + QLatin1Char('\n');
+    }
+    ShowMessageBox(Message("Отмена завершена. Возвращено на место файлов:") + QLatin1Char(' ') +
+                       QString::number(report.Restored + report.Removed) + QLatin1Char('\n') +
+                       Message("Оставлено без изменений:") + QLatin1Char(' ') +
+                       QString::number(report.Left.size()),
+                   MessageKind::Summary, details);
+}
+
+}  // namespace tessavo
