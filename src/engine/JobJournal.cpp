@@ -62,12 +62,7 @@ JobJournal::~JobJournal() {
 }
 
 void JobJournal::Add(std::string_view kind, std::initializer_list<std::string_view> fields) {
-    const std::string line = journal::FormatLine(kind, fields);
-    const std::lock_guard lock(m_mutex);
-    m_pending += line;
-    if (m_pending.size() >= CommitSize) {
-        CommitLocked();
-    }
+    Append(journal::FormatLine(kind, fields), false);
 }
 
 namespace {
@@ -87,29 +82,26 @@ std::string LineWithIdentity(std::string_view kind, std::string_view source,
 void JobJournal::AddWithIdentity(std::string_view kind, std::string_view source,
                                  std::string_view destination,
                                  const platform::FileIdentity& identity) {
-    const std::string line = LineWithIdentity(kind, source, destination, identity);
-    const std::lock_guard lock(m_mutex);
-    m_pending += line;
-    if (m_pending.size() >= CommitSize) {
-        CommitLocked();
-    }
+    Append(LineWithIdentity(kind, source, destination, identity), false);
 }
 
 bool JobJournal::AnnounceWithIdentity(std::string_view kind, std::string_view source,
                                       std::string_view destination,
                                       const platform::FileIdentity& identity) {
-    const std::string line = LineWithIdentity(kind, source, destination, identity);
-    const std::lock_guard lock(m_mutex);
-    m_pending += line;
-    CommitLocked();
-    return !m_failure;
+    return Append(LineWithIdentity(kind, source, destination, identity), true);
 }
 
 void JobJournal::Announce(std::string_view kind, std::initializer_list<std::string_view> fields) {
-    const std::string line = journal::FormatLine(kind, fields);
+    Append(journal::FormatLine(kind, fields), true);
+}
+
+bool JobJournal::Append(const std::string& line, bool commit) {
     const std::lock_guard lock(m_mutex);
     m_pending += line;
-    CommitLocked();
+    if (commit || m_pending.size() >= CommitSize) {
+        CommitLocked();
+    }
+    return !m_failure;
 }
 
 void JobJournal::Commit() {

@@ -54,6 +54,9 @@ public:
 
 private:
     JobJournal(int fd, std::string path);
+    /// Gathers `line`, and writes what is gathered when `commit` or when much is gathered.
+    /// False when the journal cannot be written.
+    bool Append(const std::string& line, bool commit);
     void CommitLocked();
 
     int m_fd;
