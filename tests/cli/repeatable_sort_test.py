@@ -43,6 +43,12 @@ def tree(root):
     return found
 
 
+def stamped(root):
+    """Relative path -> (SHA-256, modification time in nanoseconds) of every file below root."""
+    return {path: (h, os.stat(os.path.join(root, path)).st_mtime_ns)
+            for path, h in tree(root).items()}
+
+
 def main():
     cli, generator = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
@@ -136,6 +142,21 @@ def main():
         lost = [path for path, h in before.items() if path not in left and h not in first.values()]
         check("no source goes without its bytes in the result", [], lost)
         check("the copied sources are gone", True, len(left) < len(before) // 2)
+
+        # Undone from its journal, the deleting run leaves the sources as they were, times and
+        # all, and nothing in the result.
+        journal = os.path.join(tmp, "journals")
+        undone = subprocess.run([cli, "--settings", deleting, "--undo"], capture_output=True,
+                                text=True, env=env)
+        check("undo: status", 0, undone.returncode)
+        check("undo: the sources as they were", stamped(library), stamped(moving))
+        check("undo: nothing left in the result", [], sorted(tree(moved)))
+        again = subprocess.run([cli, "--settings", deleting, "--undo"], capture_output=True,
+                               text=True, env=env)
+        check("undo again: nothing to do", True,
+              again.returncode == 0 and " 0 files restored, 0 copies removed" in again.stdout)
+        check("undo: each undo keeps its own journal", 2,
+              len([name for name in os.listdir(journal) if name.endswith("-undo.tsv")]))
 
         dry_result = os.path.join(tmp, "dry")
         dry = sort(dry_result, "--dry-run")
