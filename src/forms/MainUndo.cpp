@@ -54,18 +54,24 @@ void TMainForm::UndoLastSortClick() {
         JobJournal::Create(NewJournalPath(folder, "undo"), "undo", &error);
     // The undo reads and copies files: the window stays drawn, and closed to input, meanwhile.
     setEnabled(false);
+    // The undo's thread only sets a flag: every Qt call stays on this thread, which looks at
+    // the flag a few times a second while it keeps the window drawn.
     UndoReport report;
     std::atomic<bool> done{false};
     QEventLoop wait;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (done.load()) {
+            wait.quit();
+        }
+    });
     std::thread worker([&] {
         report = CarryOutUndo(*plan, journal.get());
         done = true;
-        QMetaObject::invokeMethod(
-            &wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
     });
-    if (!done) {
-        wait.exec();
-    }
+    poll.start();
+    wait.exec();
     worker.join();
     setEnabled(true);
 
