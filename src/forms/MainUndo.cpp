@@ -14,6 +14,7 @@
 #include "engine/Undo.h"
 #include "forms/Main.h"
 #include "platform/TextRules.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -67,6 +68,7 @@ void TMainForm::UndoLastSortClick() {
         }
     });
     std::thread worker([&] {
+        platform::NameThisThread("tessavo-undo");
         report = CarryOutUndo(*plan, journal.get());
         done = true;
     });
