@@ -31,6 +31,9 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
     std::unordered_map<std::string, std::size_t> at;
     std::string working;
     for (journal::Line& line : contents->Lines) {
+        const auto problem = [&](const std::string& what) {
+            plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) + ": " + what);
+        };
         std::vector<std::string>& fields = line.Fields;
         const std::string& kind = line.Kind;
         if (kind == "working") {
@@ -56,8 +59,7 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
                    kind == "not-moved") {
             const auto found = at.find(fields[1]);
             if (found == at.end() || plan.m_placed[found->second].Source != fields[0]) {
-                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) + ": " +
-                                          kind + " without its announcement");
+                problem(kind + " without its announcement");
                 continue;
             }
             Placed& placed = plan.m_placed[found->second];
@@ -67,8 +69,7 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
             }
             placed.Identity = journal::ParseIdentity(fields, 2);
             if (!placed.Identity) {
-                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) +
-                                          ": a file's identity is damaged");
+                problem("a file's identity is damaged");
             }
             placed.How = kind == "moved" ? State::Moved : State::Copied;
         } else if (kind == "delete") {
@@ -76,8 +77,7 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
                     journal::ParseIdentity(fields, 2)) {
                 plan.m_deleted.push_back({std::move(fields[0]), std::move(fields[1]), *identity});
             } else {
-                plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) +
-                                          ": a file's identity is damaged");
+                problem("a file's identity is damaged");
             }
         }
     }

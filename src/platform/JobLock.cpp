@@ -106,12 +106,11 @@ bool OtherJobMayWriteIn(const std::string& folder, const ResultFolderLock& own) 
     // to one that writes here.
     std::string at = folder;
     if (!at.starts_with(Separator)) {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (cwd == nullptr) {
+        const std::string cwd = WorkingFolder();
+        if (cwd.empty()) {
             return true;
         }
         at = JoinPath(cwd, at);
-        std::free(cwd);
     }
     for (;;) {
         UniqueFd fd(OpenPath(JoinPath(at, LockFileName), O_RDONLY | O_NOFOLLOW));
