@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,6 +30,8 @@
 #include "engine/Tessavo.h"
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
+#include "forms/FolderDialog.h"
+#include "forms/SpecialDates.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
@@ -320,12 +324,19 @@ void TMainForm::CreateMenu() {
 
     SettingsMenu = File->addAction(QStringLiteral("Настройки"));
     SettingsMenu->setObjectName("SettingsMenu");
+    SettingsMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(SettingsMenu, &QAction::triggered, this, [this] { SettingsMenuClick(); });
+    SpecialDatesMenu = File->addAction(QStringLiteral("Особые даты…"));
+    SpecialDatesMenu->setObjectName("SpecialDatesMenu");
+    SpecialDatesMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(SpecialDatesMenu, &QAction::triggered, this, [this] { SpecialDatesMenuClick(); });
     UndoLastSort = File->addAction(QStringLiteral("Отменить последнюю сортировку"));
     UndoLastSort->setObjectName("UndoLastSort");
+    UndoLastSort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(UndoLastSort, &QAction::triggered, this, [this] { UndoLastSortClick(); });
     AboutProgram = File->addAction(QStringLiteral("О программе"));
     AboutProgram->setObjectName("AboutProgram");
+    AboutProgram->setShortcut(QKeySequence(Qt::Key_F1));
     connect(AboutProgram, &QAction::triggered, this, [this] { AboutProgramClick(); });
     UnderLine = File->addSeparator();
     UnderLine->setObjectName("UnderLine");
@@ -333,6 +344,34 @@ void TMainForm::CreateMenu() {
     Exit->setObjectName("Exit");
     Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(Exit, &QAction::triggered, this, [this] { ExitClick(); });
+
+    // The window's own keys: the menu opens from the keyboard as well (its caption, translated,
+    // always begins with M); Ctrl+Enter starts a job and Escape stops one.
+    auto windowKey = [this](const char* name, QList<QKeySequence> keys,
+                            std::function<void()> action) {
+        auto* key = new QAction(this);
+        key->setObjectName(name);
+        key->setShortcuts(keys);
+        connect(key, &QAction::triggered, this, std::move(action));
+        addAction(key);
+    };
+    windowKey("MenuKey", {QKeySequence(Qt::ALT | Qt::Key_M), QKeySequence(Qt::Key_F10)},
+              [this] {
+                  menuBar()->setActiveAction(File->menuAction());
+                  File->setActiveAction(File->actions().value(0));
+              });
+    windowKey("StartKey",
+              {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+              [this] {
+                  if (Process->isEnabled()) {
+                      ProcessClick();
+                  }
+              });
+    windowKey("StopKey", {QKeySequence(Qt::Key_Escape)}, [this] {
+        if (JobActive()) {
+            StopProcessButtonClick();
+        }
+    });
 }
 
 void TMainForm::ApplyAnchors() {
@@ -387,11 +426,22 @@ void TMainForm::ResultDirectoryChange(const QString& text) {
 
 void TMainForm::ResultDirectoryBrowseClick() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, ResultDirectoryEdit->toolTip(),
-        ResultDirectoryEdit->text().isEmpty() ? desktop : ResultDirectoryEdit->text());
-    if (!folder.isEmpty()) {
-        ResultDirectoryEdit->setText(folder);
+    FolderDialog dialog(this, ResultDirectoryEdit->toolTip(),
+                        ResultDirectoryEdit->text().isEmpty() ? desktop
+                                                              : ResultDirectoryEdit->text());
+    dialog.setObjectName("ResultDirectoryDialog");
+    dialog.AskToCreate = [this](const QString& folder) {
+        return QMessageBox::question(
+                   this, QStringLiteral("Tessavo"),
+                   Message("Папки нет. Создать её?") + QLatin1Char('\n') + folder) ==
+               QMessageBox::Yes;
+    };
+    dialog.CreateFailed = [this](const QString& folder, const QString& reason) {
+        ShowMessageBox(Message("Не удалось создать папку") + ' ' + folder + ": " + reason,
+                       MessageKind::Error);
+    };
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        ResultDirectoryEdit->setText(dialog.selectedFiles().front());
     }
 }
 
@@ -401,6 +451,20 @@ void TMainForm::SettingsMenuClick() {
     if (m_settingsForm != nullptr) {
         m_settingsForm->exec();
     }
+}
+
+void TMainForm::SpecialDatesMenuClick() {
+    if (m_eventAddForm == nullptr) {
+        return;
+    }
+    TSpecialDatesForm dialog(Events, *m_eventAddForm, this);
+    dialog.Translate = [this](std::string_view russian) { return Message(russian); };
+    dialog.Retranslate();
+    connect(&dialog, &TSpecialDatesForm::Changed, this, [this] {
+        RefreshEventList();
+        SaveEvents();
+    });
+    dialog.exec();
 }
 
 void TMainForm::AboutProgramClick() {

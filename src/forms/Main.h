@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class QTranslator;
 
 namespace tessavo {
 
@@ -168,6 +170,8 @@ public:
     void UserEventsKeyDown(int key);
     /// Creates the translation table, loads langs.ini and chooses the interface language.
     void LoadTranslation();
+    /// Puts Qt's own texts into `language` (a Translate::LANG).
+    void LoadQtTranslation(int language);
     /// Translates the captions, hints and items of the forms into the interface language.
     void ApplyLanguage();
     /// Writes the special dates to events.list, silently; never over a file that existed but
@@ -234,6 +238,16 @@ private:
         bool LabelPending = false;
         std::string Label;
         int LabelPosition = 0;
+        // Files of this job that could not be copied so far.
+        int FailedCopies = 0;
+    };
+    /// The phase of the job whose progress is shown, for its time left.
+    struct ProgressPhase {
+        std::string Label;
+        int Maximum = -1;
+        int Position = 0;
+        int StartPosition = 0;
+        std::chrono::steady_clock::time_point Start;
     };
 
     void CreateControls();
@@ -244,10 +258,19 @@ private:
     void RunHostCalls();
     void ShowLatestProgress();
     void DisplayProgress(const ProgressReport& report);
+    /// "N из M, P%", with ", осталось ~T" once the pace of the phase is known.
+    QString ProgressText(const ProgressReport& report);
+    /// Asks before a job that deletes the sources, unless the user said not to ask again;
+    /// false when the job must not start.
+    bool ConfirmDeletion();
+    /// Enables the controls that must not act while a job runs.
+    void ShowJobControls();
     void UserFilesMouseMove(const QPoint& position);
     void UserFilesMouseLeave();
     void ResultDirectoryBrowseClick();
     void SettingsMenuClick();
+    /// Shows the special dates, to add, change and remove them; each change is saved at once.
+    void SpecialDatesMenuClick();
     void AboutProgramClick();
     /// Puts back what the last sort did, after the user has seen how many files that is.
     void UndoLastSortClick();
@@ -281,6 +304,7 @@ private:
     QAction* AddFolder = nullptr;
     QAction* AddFile = nullptr;
     QAction* SettingsMenu = nullptr;
+    QAction* SpecialDatesMenu = nullptr;
     QAction* AboutProgram = nullptr;
     QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;
@@ -304,6 +328,7 @@ private:
     // Shared with the list itself until either changes: saving it copies nothing.
     std::shared_ptr<const std::vector<std::string>> m_savedSourceList;
     std::shared_ptr<const Translate> m_translator;
+    std::unique_ptr<QTranslator> m_qtTranslator;
     bool m_eventsUnreadable = false;
     bool m_shown = false;
     bool m_closed = false;
@@ -332,6 +357,9 @@ private:
     // Progress stored by the job, shown by the timer.
     std::mutex m_progressMutex;
     ProgressReport m_progress;
+    ProgressPhase m_phase;
+    // Stop was pressed: the display says so and the stopped job's last reports are dropped.
+    bool m_stopShown = false;
 
     // Requests of the job carried out on the interface thread.
     std::mutex m_hostMutex;

@@ -3,12 +3,15 @@
 
 #include "forms/Main.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/JobJournal.h"
@@ -17,6 +20,7 @@
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
 #include "platform/TextRules.h"
+#include "settings/SettingsFile.h"
 
 namespace tessavo {
 
@@ -41,6 +45,9 @@ void TMainForm::ProcessClick() {
         ShowMessageBox(Message("Необходимо добавить файлы для обработки"));
         return;
     }
+    if (!ConfirmDeletion()) {
+        return;
+    }
     m_savedSourceList = m_sources->Snapshot();
     m_savedScanFailures = SourceFailures();
     m_worker.reset();  // joins a finished worker at once
@@ -51,8 +58,49 @@ void TMainForm::ProcessClick() {
         const std::lock_guard lock(m_failuresMutex);
         m_failures.clear();
     }
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_progress = {};
+    }
+    m_phase = {};
+    m_stopShown = false;
     m_jobKnown = true;
     m_worker->Start();
+    ShowJobControls();
+}
+
+bool TMainForm::ConfirmDeletion() {
+    const std::shared_ptr<const SettingsValues> options = m_settingsForm->Values().Snapshot();
+    if (!options->DeleteOriginalFile || !options->AskBeforeDeleting) {
+        return true;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessavo"),
+                    Message("Оригинальные файлы будут удалены после проверенного копирования. "
+                            "Начать сортировку?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName("ConfirmDeletion");
+    box.setDefaultButton(QMessageBox::No);
+    auto* dontAsk = new QCheckBox(Message("Больше не спрашивать"), &box);
+    box.setCheckBox(dontAsk);
+    if (box.exec() != QMessageBox::Yes) {
+        return false;
+    }
+    if (dontAsk->isChecked()) {
+        m_settingsForm->Values().Update(
+            [](SettingsValues& values) { values.AskBeforeDeleting = false; });
+        std::string error;
+        if (!SaveSetting(SettingsPath, "AskBeforeDeleting", "0", &error)) {
+            ShowMessageBox(platform::FromUtf8(error), MessageKind::Error);
+        }
+    }
+    return true;
+}
+
+void TMainForm::ShowJobControls() {
+    // The list a job reads may only grow while it runs: emptying it or deleting entries would
+    // cut the job short.
+    const bool running = JobActive();
+    ClearList->setEnabled(!running);
 }
 
 void TMainForm::StopProcessButtonClick() {
@@ -64,6 +112,16 @@ void TMainForm::StopProcessButtonClick() {
     m_sources->Assign(m_savedSourceList);
     ForgetScanFailures();
     KeepScanFailures(m_savedScanFailures);
+    // What the stopped job still reports is not shown: the display says that it stopped.
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_progress.Pending = false;
+    }
+    m_stopShown = true;
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    InfoPanel->setText(Message("Остановлено"));
+    UpdateFileCount();
 }
 
 void TMainForm::RequestStop() {
@@ -77,13 +135,15 @@ void TMainForm::RequestStop() {
 void TMainForm::ShowSortTimerTimer() {
     ShowLatestProgress();
     RunHostCalls();
+    ShowJobControls();
 }
 
 void TMainForm::ShowLatestProgress() {
     ProgressReport report;
     {
         std::lock_guard lock(m_progressMutex);
-        if (!m_progress.Pending) {
+        if (!m_progress.Pending || m_stopShown) {
+            m_progress.Pending = false;
             return;
         }
         report = m_progress;
@@ -96,12 +156,14 @@ void TMainForm::ShowLatestProgress() {
 void TMainForm::DisplayProgress(const ProgressReport& report) {
     Progress->setRange(0, std::max(report.Maximum, 1));
     Progress->setValue(std::clamp(report.Position, 0, std::max(report.Maximum, 1)));
+    Progress->setFormat(ProgressText(report));
+    Progress->setTextVisible(true);
     if (report.LabelPending) {
         StatusPanels[1]->setText(platform::PathFromBytes(report.Label) + ' ' +
                                  QString::number(report.LabelPosition) + ' ' + Message("файлов."));
     }
     if (!platform::IsOnlySpaces(report.Path)) {
-        InfoPanel->setText(QStringLiteral("Текущий файл: ") + platform::PathFromBytes(report.Path) +
+        InfoPanel->setText(Message("Текущий файл: ") + platform::PathFromBytes(report.Path) +
                            ' ' + FormatFileSize(report.Size));
     } else {
         static const char* const Dots[] = {".", "..", "...", "....", "....."};
@@ -110,8 +172,40 @@ void TMainForm::DisplayProgress(const ProgressReport& report) {
     }
     if (report.Maximum == report.Position) {
         Progress->setValue(0);
+        Progress->setTextVisible(false);
         InfoPanel->clear();
     }
+}
+
+QString TMainForm::ProgressText(const ProgressReport& report) {
+    // A phase begins when the job's label or its total changes; the time left is the time the
+    // phase has taken so far, spread over what remains.
+    const auto now = std::chrono::steady_clock::now();
+    if (report.Label != m_phase.Label || report.Maximum != m_phase.Maximum ||
+        report.Position < m_phase.Position) {
+        m_phase.Label = report.Label;
+        m_phase.Maximum = report.Maximum;
+        m_phase.Start = now;
+        m_phase.StartPosition = report.Position;
+    }
+    m_phase.Position = report.Position;
+    const int maximum = std::max(report.Maximum, 1);
+    const int position = std::clamp(report.Position, 0, maximum);
+    QString text = Message("%1 из %2, %3%")
+                       .arg(position)
+                       .arg(report.Maximum)
+                       .arg(static_cast<int>(100LL * position / maximum));
+    const double elapsed = std::chrono::duration<double>(now - m_phase.Start).count();
+    const int done = position - m_phase.StartPosition;
+    // A guess from fewer than two seconds or a handful of files would jump about.
+    if (elapsed >= 2 && done >= 5 && position < maximum) {
+        const auto left = static_cast<long long>(elapsed * (maximum - position) / done + 0.5);
+        const QString time = left >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", left / 3600,
+                                                              left / 60 % 60, left % 60)
+                                          : QString::asprintf("%lld:%02lld", left / 60, left % 60);
+        text += Message(", осталось ~%1").arg(time);
+    }
+    return text;
 }
 
 QString TMainForm::FormatFileSize(std::uint64_t bytes, const QLocale& locale) {
@@ -165,7 +259,7 @@ void TMainForm::ShowProgress(int maximum, int position, const std::string& path,
     if (!platform::IsOnlySpaces(label)) {
         m_progress.LabelPending = true;
         m_progress.Label = label;
-        m_progress.LabelPosition = position;
+        m_progress.LabelPosition = position - m_progress.FailedCopies;
     }
 }
 
@@ -192,8 +286,13 @@ void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
 void TMainForm::ReportPlacement(const ExifData& record, PlacementKind kind,
                                 const std::string& destination, const std::string& error) {
     if (kind == PlacementKind::Failed) {
-        const std::lock_guard lock(m_failuresMutex);
-        m_failures.push_back(record.FileName + " -> " + destination + ": " + error);
+        {
+            const std::lock_guard lock(m_failuresMutex);
+            m_failures.push_back(record.FileName + " -> " + destination + ": " + error);
+        }
+        // The copy count the status bar shows leaves out the files that were not copied.
+        const std::lock_guard lock(m_progressMutex);
+        ++m_progress.FailedCopies;
     }
 }
 
@@ -213,6 +312,7 @@ void TMainForm::ClearSourceList() {
         if (!m_state.StopRequested) {
             m_sources->Clear();
             ForgetScanFailures();
+            UpdateFileCount();
         }
     });
 }

@@ -119,7 +119,8 @@ void TMainForm::UserFilesDblClick() {
 }
 
 void TMainForm::UserFilesKeyDown(int key) {
-    if (key == Qt::Key_Delete) {
+    // A running job reads the list by position: entries stay until it has ended.
+    if (key == Qt::Key_Delete && !JobActive()) {
         std::vector<int> rows;
         for (const QModelIndex& index : UserFiles->selectionModel()->selectedIndexes()) {
             rows.push_back(index.row());
@@ -144,6 +145,9 @@ void TMainForm::UserFilesMouseLeave() {
 }
 
 void TMainForm::ClearListClick() {
+    if (JobActive()) {
+        return;
+    }
     m_sources->Clear();
     ForgetScanFailures();
     m_state.ClearJobRecords();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
@@ -22,6 +24,7 @@
 #include "forms/EvenAdd.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
+#include "forms/SpecialDates.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
@@ -58,6 +61,7 @@ void TMainForm::LoadSettings() {
     std::string resultDirectory;
     tessavo::LoadSettings(SettingsPath, values, resultDirectory);
     if (m_settingsForm != nullptr) {
+        m_settingsForm->SettingsPath = SettingsPath;
         m_settingsForm->Values().Assign(std::move(values));
         m_settingsForm->ShowValues();
     }
@@ -89,9 +93,7 @@ void TMainForm::TakeCommandLine() {
 void TMainForm::RefreshEventList() {
     UserEvents->clear();
     for (const Event& event : *Events.Snapshot()) {
-        UserEvents->addItem(
-            QString::fromUtf8(event.Name) +
-            QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month, event.Year));
+        UserEvents->addItem(SpecialDateLine(event));
     }
 }
 
@@ -175,7 +177,25 @@ void TMainForm::LoadTranslation() {
         }
     }
     table->CurrentLang = Translate::LangFromIndex(language);
+    LoadQtTranslation(table->CurrentLang);
     m_translator = std::move(table);
+}
+
+void TMainForm::LoadQtTranslation(int language) {
+    // Qt's own texts (the buttons of message boxes, the file dialogs) follow the interface
+    // language, from the translations Qt ships; English needs none. Indexes as Translate::LANG.
+    static const char* const Codes[] = {"ru", "en", "fr", "es", "de"};
+    const char* code = language >= 0 && language < 5 ? Codes[language] : "ru";
+    m_qtTranslator.reset();
+    if (std::string_view(code) == "en") {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + QLatin1String(code),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        m_qtTranslator = std::move(translator);
+    }
 }
 
 QString TMainForm::TranslateText(const QString& text) const {
@@ -207,6 +227,7 @@ void TMainForm::ApplyLanguage() {
     AboutProgram->setText(TranslateText(AboutProgram->text()));
     UndoLastSort->setText(TranslateText(UndoLastSort->text()));
     SettingsMenu->setText(TranslateText(SettingsMenu->text()));
+    SpecialDatesMenu->setText(TranslateText(SpecialDatesMenu->text()));
     Exit->setText(TranslateText(Exit->text()));
     Process->setText(TranslateText(Process->text()));
     for (QWidget* control :
@@ -259,8 +280,11 @@ void TMainForm::ApplyLanguage() {
                                  "MetadataDate", "NameDate", "ExtendedFormats", "Sidecars"}) {
             translateCaption(name);
         }
-        settings.MissingFolderMessage =
-            TranslateText(QString::fromUtf8(settings.MissingFolderMessage)).toUtf8().toStdString();
+        for (std::string* message :
+             {&settings.MissingFolderMessage, &settings.MissingExpressionMessage,
+              &settings.UnstorableTextMessage}) {
+            *message = TranslateText(QString::fromUtf8(*message)).toUtf8().toStdString();
+        }
         for (const char* name : {"LangBox", "MonthLangBox"}) {
             if (auto* box = settings.findChild<QComboBox*>(name)) {
                 TranslateComboBox(box);

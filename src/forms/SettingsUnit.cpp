@@ -13,11 +13,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
-#include "forms/Main.h"
+#include "engine/TargetPath.h"
 #include "naming/Naming.h"
+#include "platform/StandardPaths.h"
 #include "platform/TextRules.h"
+#include "settings/QuotedList.h"
 #include "settings/SettingsFile.h"
 
 namespace tessavo {
@@ -230,6 +233,8 @@ void TSettingsForm::CreateControls() {
             [bytes = platform::ToUtf8(text)](SettingsValues& values) { values.LevelEdit = bytes; });
     });
     connect(AddLevelButton, &QPushButton::clicked, this, [this] { AddLevelButtonClick(); });
+    // Enter in the level edit adds the level, as "+" does.
+    connect(LevelEdit, &QLineEdit::returnPressed, this, [this] { AddLevelButtonClick(); });
     connect(UpdateLevelButton, &QPushButton::clicked, this, [this] { UpdateLevelButtonClick(); });
     connect(LevelBox, &QListWidget::clicked, this, [this] { LevelBoxClick(); });
     connect(RenameExpression, &QLineEdit::textChanged, this, [this] { RenameExpressionChange(); });
@@ -288,9 +293,46 @@ bool TSettingsForm::IsSettingsValid() const {
            !platform::TrimSpaceAndControls(std::string_view(values->UndefFileEdit)).empty();
 }
 
+std::string TSettingsForm::InvalidSettingsMessage() const {
+    if (!IsSettingsValid()) {
+        return MissingFolderMessage;
+    }
+    const std::shared_ptr<const SettingsValues> values = m_values.Snapshot();
+    if (values->RenameOriginalFile &&
+        platform::TrimSpaceAndControls(std::string_view(values->RenameExpression)).empty()) {
+        // Every copy would be named after its extension alone.
+        return MissingExpressionMessage;
+    }
+    if (!IsStorableValue(values->RenameExpression)) {
+        return UnstorableTextMessage;
+    }
+    return {};
+}
+
+namespace {
+
+/// The sample photo of the examples, dated with the sample date.
+ExifData SampleRecord() {
+    ExifData record;
+    record.FileName = TSettingsForm::SampleFileName;
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d:%02d:%02d 12:00:00", TSettingsForm::SampleYear,
+                  TSettingsForm::SampleMonth, TSettingsForm::SampleDay);
+    record.DateText = date;
+    return record;
+}
+
+}  // namespace
+
 void TSettingsForm::UpdateExamplePath() {
-    ExamplePathEdit->setText(
-        platform::FromUtf8(BuildLevelPath(m_values, SampleYear, SampleMonth, SampleDay)));
+    // The same code as the job's, so that the example shows exactly the folders it makes.
+    ExifData record = SampleRecord();
+    const TargetPath target = BuildTargetPath(record, {}, *m_values.Snapshot());
+    std::string path(1, '/');
+    for (const std::string& folder : target.Folders) {
+        path += folder + '/';
+    }
+    ExamplePathEdit->setText(platform::FromUtf8(path));
 }
 
 void TSettingsForm::StoreLevels() {
@@ -302,9 +344,17 @@ void TSettingsForm::StoreLevels() {
     Edit([&levels](SettingsValues& values) { values.Levels = levels; });
 }
 
+bool TSettingsForm::AcceptLevel(const QString& level) {
+    if (IsStorableInQuotedList(platform::ToUtf8(level))) {
+        return true;
+    }
+    ShowMessage(platform::FromUtf8(UnstorableTextMessage), false);
+    return false;
+}
+
 void TSettingsForm::AddLevelButtonClick() {
     const QString level = platform::TrimSpaceAndControls(LevelEdit->text());
-    if (!level.isEmpty()) {
+    if (!level.isEmpty() && AcceptLevel(level)) {
         LevelBox->addItem(level);
         StoreLevels();
     }
@@ -314,7 +364,7 @@ void TSettingsForm::AddLevelButtonClick() {
 void TSettingsForm::UpdateLevelButtonClick() {
     const QString level = platform::TrimSpaceAndControls(LevelEdit->text());
     QListWidgetItem* selected = LevelBox->currentItem();
-    if (!level.isEmpty() && selected != nullptr && selected->isSelected()) {
+    if (!level.isEmpty() && selected != nullptr && selected->isSelected() && AcceptLevel(level)) {
         selected->setText(level);
         StoreLevels();
     }
@@ -354,8 +404,14 @@ void TSettingsForm::RenameExpressionChange() {
     Edit([bytes = platform::ToUtf8(RenameExpression->text())](SettingsValues& values) {
         values.RenameExpression = bytes;
     });
-    RenameSimpleResult->setText(platform::FromUtf8(
-        BuildNewFileName(m_values, SampleFileName, SampleYear, SampleMonth, SampleDay)));
+    // The name the job gives the sample photo: separators in the new name make folders.
+    SettingsValues options = *m_values.Snapshot();
+    options.RenameOriginalFile = true;
+    options.Levels.clear();
+    options.VideoWithPhotoCheckBox = false;
+    ExifData record = SampleRecord();
+    RenameSimpleResult->setText(
+        platform::FromUtf8(BuildDestination(record, {}, options).Relative()));
 }
 
 void TSettingsForm::MonthLangBoxChange() {
@@ -371,16 +427,12 @@ void TSettingsForm::ShowMessage(const QString& text, bool warning) {
 }
 
 void TSettingsForm::SaveClick() {
-    if (!IsSettingsValid()) {
-        ShowMessage(platform::FromUtf8(MissingFolderMessage), false);
+    if (const std::string problem = InvalidSettingsMessage(); !problem.empty()) {
+        ShowMessage(platform::FromUtf8(problem), false);
         return;
     }
-    std::string path = SettingsPath;
-    if (path.empty()) {
-        if (auto* mainForm = qobject_cast<TMainForm*>(parentWidget())) {
-            path = mainForm->SettingsPath;
-        }
-    }
+    const std::string path =
+        SettingsPath.empty() ? platform::StateFilePath("settings.ini") : SettingsPath;
     std::string error;
     if (!SaveSettings(path, *m_values.Snapshot(), &error)) {
         ShowMessage(platform::FromUtf8(error), true);
@@ -391,8 +443,8 @@ void TSettingsForm::SaveClick() {
 
 void TSettingsForm::reject() {
     // The close button and Escape both end here.
-    if (!IsSettingsValid()) {
-        ShowMessage(platform::FromUtf8(MissingFolderMessage), false);
+    if (const std::string problem = InvalidSettingsMessage(); !problem.empty()) {
+        ShowMessage(platform::FromUtf8(problem), false);
         return;
     }
     QDialog::reject();

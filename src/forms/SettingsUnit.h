@@ -48,9 +48,16 @@ public:
     /// The message shown when a folder name the options need is empty (UTF-8; translated at
     /// start-up).
     std::string MissingFolderMessage = "Укажите название папки с файлами";
+    /// The message shown when renaming is on and the rename expression is blank.
+    std::string MissingExpressionMessage = "Укажите выражение для нового имени файла";
+    /// The message shown when a level or the rename expression would not read back from
+    /// settings.ini as it was typed.
+    std::string UnstorableTextMessage =
+        "Этот текст не сохранится в настройках как есть: уберите двойные кавычки, обратную "
+        "косую черту в конце уровня и пробелы по краям выражения";
 
-    /// Where "Сохранить" writes the options. Empty: the settings file of the main window (the
-    /// dialog's parent), looked up when saving.
+    /// Where "Сохранить" writes the options; the main window sets it when it loads them.
+    /// Empty: the program's own settings.ini.
     std::string SettingsPath;
 
     /// Fills the controls from the options, as they are now (after loading, and each time the
@@ -61,13 +68,20 @@ public:
     /// without a date are not dated by their file times and the name of their folder is blank.
     /// A name made only of spaces and control characters counts as blank.
     bool IsSettingsValid() const;
+    /// Why the options cannot be kept as they are: IsSettingsValid's reason, a blank rename
+    /// expression while renaming is on, or an expression that settings.ini would not give back
+    /// as it is. Empty when they can.
+    std::string InvalidSettingsMessage() const;
 
-    /// Shows the folder path the levels give for the sample date.
+    /// Shows the folders a photo of the sample date goes into, as the job builds them (a ".."
+    /// level climbs nowhere, a separator makes a further folder).
     void UpdateExamplePath();
 
-    /// Appends the trimmed text of the level edit when it is not blank.
+    /// Appends the trimmed text of the level edit when it is not blank. A level that
+    /// settings.ini cannot store as it is is refused with UnstorableTextMessage.
     void AddLevelButtonClick();
-    /// Replaces the selected level by the trimmed text of the level edit when it is not blank.
+    /// Replaces the selected level by the trimmed text of the level edit when it is not blank,
+    /// refusing a level that settings.ini cannot store as AddLevelButtonClick does.
     void UpdateLevelButtonClick();
     /// Copies the selected level into the level edit.
     void LevelBoxClick();
@@ -95,6 +109,8 @@ private:
     void MonthLangBoxChange();
     /// Writes the level list into the options.
     void StoreLevels();
+    /// False, after saying why, when `level` would not read back from settings.ini.
+    bool AcceptLevel(const QString& level);
     /// Applies `edit` to the options, except while ShowValues fills the controls from them.
     void Edit(const std::function<void(SettingsValues&)>& edit);
     void ShowMessage(const QString& text, bool warning);

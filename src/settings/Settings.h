@@ -50,6 +50,9 @@ struct SettingsValues {
     bool DeleteOriginalFile = false;
     /// Rename copied files by the rename expression.
     bool RenameOriginalFile = false;
+    /// The window asks before a job that deletes the sources; off once the user has ticked
+    /// "Больше не спрашивать".
+    bool AskBeforeDeleting = true;
 
     bool operator==(const SettingsValues&) const = default;
 };

@@ -99,6 +99,7 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
     values.ExtendedFormats = CheckBox(ini, "ExtendedFormats", defaults.ExtendedFormats);
     values.NameDate = CheckBox(ini, "NameDate", defaults.NameDate);
     values.Sidecars = CheckBox(ini, "Sidecars", defaults.Sidecars);
+    values.AskBeforeDeleting = CheckBox(ini, "AskBeforeDeleting", defaults.AskBeforeDeleting);
     values.RenameExpression = TextValue(ini, "RenameExpression", defaults.RenameExpression);
     values.DeleteOriginalFile = CheckBox(ini, "DeleteOriginalFile", defaults.DeleteOriginalFile);
     values.RenameOriginalFile = CheckBox(ini, "RenameOriginalFile", defaults.RenameOriginalFile);
@@ -137,14 +138,28 @@ bool SaveSettings(const std::string& path, const SettingsValues& values, std::st
         Write(ini, path, "ExtendedFormats", flag(values.ExtendedFormats), error) &&
         Write(ini, path, "NameDate", flag(values.NameDate), error) &&
         Write(ini, path, "Sidecars", flag(values.Sidecars), error);
+    // AskBeforeDeleting is not the dialog's: the window writes it alone, with SaveSetting.
     return written && ini.Save(path, error);
 }
 
 bool SaveResultDirectory(const std::string& path, const std::string& resultDirectory,
                          std::string* error) {
+    return SaveSetting(path, "PATH", resultDirectory, error);
+}
+
+bool SaveSetting(const std::string& path, std::string_view key, const std::string& value,
+                 std::string* error) {
     IniFile ini;
-    return LoadForUpdate(path, ini, error) && Write(ini, path, "PATH", resultDirectory, error) &&
+    return LoadForUpdate(path, ini, error) && Write(ini, path, key, value, error) &&
            ini.Save(path, error);
+}
+
+bool IsStorableValue(std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        return false;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return value.empty() || (!blank(value.front()) && !blank(value.back()));
 }
 
 }  // namespace tessavo

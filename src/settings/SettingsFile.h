@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/Settings.h"
@@ -37,6 +38,15 @@ std::optional<std::string> LoadSettingsValues(const std::string& path, SettingsV
 /// "Unable to write to <path>: <reason>".
 bool SaveSettings(const std::string& path, const SettingsValues& values,
                   std::string* error = nullptr);
+
+/// Writes `value` as the key `key` of `path`, keeping all other lines of the file (one option
+/// that changes outside the settings dialog). Fails as SaveSettings does.
+bool SaveSetting(const std::string& path, std::string_view key, const std::string& value,
+                 std::string* error);
+
+/// True when `value`, written as a key's value, reads back as it is: the file keeps no line
+/// break inside a value and no blanks (spaces, tabs) at its ends.
+bool IsStorableValue(std::string_view value);
 
 /// Writes `resultDirectory`, as it is, as the key PATH of `path`, keeping all other lines of the
 /// file. Fails as SaveSettings does.

@@ -14,6 +14,7 @@
 
 #include "FormTestSupport.h"
 #include "forms/Forms.h"
+#include "forms/SpecialDates.h"
 #include "specialdates/EventsFile.h"
 
 namespace tessavo::test {
@@ -88,6 +89,7 @@ class EventDialogTest : public QObject {
 
 private Q_SLOTS:
     void AddChangeAndRemove();
+    void SpecialDatesListFromTheMenu();
     void BlankFieldsAreRefused_data();
     void BlankFieldsAreRefused();
     void NumberThatIsNotAnIntegerChangesNothing();
@@ -148,6 +150,59 @@ void EventDialogTest::AddChangeAndRemove() {
     const std::vector<Event> saved = LoadEvents(tree.Path("events.list"));
     QCOMPARE(saved,
              (std::vector<Event>{Event("Anna", 5, 3, 1980, false), Event("C", 5, 3, 1980, false)}));
+}
+
+void EventDialogTest::SpecialDatesListFromTheMenu() {
+    TempTree tree;
+    tree.Write("events.list", FormatEventLine(Event("Birthday", 5, 3, 1980, false)) + "\n");
+    Program program(tree);
+    TMainForm& form = program.Main();
+    DialogUser user(program.Dialog());
+    user.Next([](TEventAddForm& d) { FillEvent(d, "Anna", "7", "8", "2001", true); });
+    user.Next([](TEventAddForm& d) { FillEvent(d, "Vera", "1", "1", "2000", false); });
+
+    // The list dialog is driven step by step, each time it is on top again.
+    QStringList shown;
+    QString savedAfterAdding;
+    int step = 0;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto* dates = qobject_cast<TSpecialDatesForm*>(QApplication::activeModalWidget());
+        if (dates == nullptr) {
+            return;
+        }
+        auto* list = Control<QListWidget>(*dates, "DatesList");
+        switch (step++) {
+            case 0:
+                Control<QPushButton>(*dates, "AddDate")->click();
+                break;
+            case 1:
+                // Each change is in events.list at once.
+                savedAfterAdding = QString::fromStdString(FileContent(tree.Path("events.list")));
+                list->setCurrentRow(0);
+                QTest::keyClick(list, Qt::Key_Return);  // changes Birthday into Vera
+                break;
+            case 2:
+                list->setCurrentRow(1);
+                QTest::keyClick(list, Qt::Key_Delete);  // removes Anna
+                break;
+            default:
+                for (int i = 0; i < list->count(); ++i) {
+                    shown << list->item(i)->text();
+                }
+                Control<QPushButton>(*dates, "CloseButton")->click();
+                driver.stop();
+        }
+    });
+    driver.start(5);
+    form.findChild<QAction*>("SpecialDatesMenu")->trigger();
+
+    QCOMPARE(shown, QStringList{"Vera 01:01:2000"});
+    QCOMPARE(ListEntries(form), shown);
+    QVERIFY(savedAfterAdding.contains("Anna"));
+    const std::vector<Event> saved = LoadEvents(tree.Path("events.list"));
+    QCOMPARE(saved.size(), 1u);
+    QCOMPARE(saved[0].Name, std::string("Vera"));
 }
 
 void EventDialogTest::BlankFieldsAreRefused_data() {

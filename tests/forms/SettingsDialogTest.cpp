@@ -77,6 +77,10 @@ private Q_SLOTS:
     void RenameExample_data();
     void RenameExample();
     void MonthLanguageShowsAtOnce();
+    void LevelsAreShownAndKeptAsTheJobUsesThem_data();
+    void LevelsAreShownAndKeptAsTheJobUsesThem();
+    void RenameExpressionsThatCannotBeKept_data();
+    void RenameExpressionsThatCannotBeKept();
     void InvalidFolderNamesBlockSaveAndClose_data();
     void InvalidFolderNamesBlockSaveAndClose();
     void SaveKeepsTheOtherKeys();
@@ -244,6 +248,8 @@ void SettingsDialogTest::RenameExample_data() {
     QTest::addRow("date only") << "$DD.$MM.$YY" << "17.03.10.jpg";
     QTest::addRow("month name") << "$MONTH $NAME" << "МАРТ DSC52993.jpg";
     QTest::addRow("empty") << "" << ".jpg";
+    QTest::addRow("separator makes a folder") << "$YYYY/$NAME" << "2010/DSC52993.jpg";
+    QTest::addRow("no climbing") << "../$NAME" << "DSC52993.jpg";
     // clang-format on
 }
 
@@ -277,6 +283,87 @@ void SettingsDialogTest::MonthLanguageShowsAtOnce() {
     QCOMPARE(dialog.MonthNames()[2], std::string_view("march"));
     // The change also copies the selected level into the edit, as a click on it does.
     QCOMPARE(Control<QLineEdit>(dialog, "LevelEdit")->text(), QStringLiteral("$Month"));
+}
+
+void SettingsDialogTest::LevelsAreShownAndKeptAsTheJobUsesThem_data() {
+    // clang-format off
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("example");
+
+    QTest::addRow("double quotes") << "$YYYY \"q\"" << false << "/";
+    QTest::addRow("final backslash") << "$YYYY\\" << false << "/";
+    QTest::addRow("climbing") << "../../$YYYY" << true << "/2010/";
+    QTest::addRow("climbing back") << "$YYYY/.." << true << "/2010/";
+    QTest::addRow("either separator") << "$YYYY\\$MM/$DD" << true << "/2010/03/17/";
+    // clang-format on
+}
+
+void SettingsDialogTest::LevelsAreShownAndKeptAsTheJobUsesThem() {
+    QFETCH(QString, level);
+    QFETCH(bool, accepted);
+    QFETCH(QString, example);
+
+    TempTree tree;
+    Program program(tree);
+    TSettingsForm& dialog = program.Dialog();
+    ModalAnswerer user;
+    // Enter in the level edit adds the level, as "+" does.
+    TypeLevel(dialog, level);
+    QTest::keyClick(Control<QLineEdit>(dialog, "LevelEdit"), Qt::Key_Return);
+
+    QCOMPARE(user.Messages.size(), accepted ? 0 : 1);
+    QCOMPARE(LevelItems(dialog), accepted ? QStringList{level} : QStringList{});
+    QCOMPARE(ExamplePath(dialog), example);
+    QVERIFY(dialog.isVisible());
+
+    // What was accepted comes back from settings.ini as it was typed.
+    Control<QPushButton>(dialog, "Save")->click();
+    SettingsValues loaded;
+    std::string resultDirectory;
+    LoadSettings(tree.Path("settings.ini"), loaded, resultDirectory);
+    QCOMPARE(loaded.Levels, StoredLevels(dialog));
+}
+
+void SettingsDialogTest::RenameExpressionsThatCannotBeKept_data() {
+    // clang-format off
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::addRow("empty while renaming") << "" << true
+        << "Укажите выражение для нового имени файла";
+    QTest::addRow("blank while renaming") << "  " << true
+        << "Укажите выражение для нового имени файла";
+    QTest::addRow("empty, renaming off") << "" << false << "";
+    QTest::addRow("space at an end") << "$NAME " << false
+        << "Этот текст не сохранится в настройках как есть: уберите двойные кавычки, обратную "
+           "косую черту в конце уровня и пробелы по краям выражения";
+    QTest::addRow("quotes are kept") << "\"$NAME\"" << true << "";
+    // clang-format on
+}
+
+void SettingsDialogTest::RenameExpressionsThatCannotBeKept() {
+    QFETCH(QString, expression);
+    QFETCH(bool, rename);
+    QFETCH(QString, refusal);
+
+    TempTree tree;
+    Program program(tree);
+    TSettingsForm& dialog = program.Dialog();
+    Control<QCheckBox>(dialog, "RenameOriginalFile")->setChecked(rename);
+    Control<QLineEdit>(dialog, "RenameExpression")->setText(expression);
+
+    ModalAnswerer user;
+    Control<QPushButton>(dialog, "Save")->click();
+    QCOMPARE(user.Messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(dialog.isVisible(), !refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        SettingsValues loaded;
+        std::string resultDirectory;
+        LoadSettings(tree.Path("settings.ini"), loaded, resultDirectory);
+        QCOMPARE(QString::fromStdString(loaded.RenameExpression), expression);
+    }
 }
 
 void SettingsDialogTest::InvalidFolderNamesBlockSaveAndClose_data() {
