@@ -237,9 +237,12 @@ private:
     };
 
     void CreateControls();
+    void CreateStatusBars(QWidget* client);
     void CreateMenu();
-    void ApplyAnchors();
-    void FitCaptions();
+    /// Puts the placeholder `lines` into the list, in a font that lets them fit its first width.
+    void ShowPlaceholderLines(std::vector<std::string> lines);
+    /// The window's size as it first opens, where the screen allows.
+    QSize DefaultSize() const;
     /// Carries out the job's pending requests, in order (interface thread).
     void RunHostCalls();
     void ShowLatestProgress();
@@ -285,13 +288,6 @@ private:
     QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;
     QAction* Exit = nullptr;
-
-    struct Anchored {
-        QWidget* Widget;
-        Qt::Edges Edges;
-        QRect Base;
-    };
-    std::vector<Anchored> m_anchored;
 
     TEventAddForm* m_eventAddForm = nullptr;
     TSettingsForm* m_settingsForm = nullptr;
