@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "FormTestSupport.h"
 #include "forms/Forms.h"
@@ -272,9 +276,15 @@ void FitTest::EveryFormFitsItsScreen() {
     const bool translated = language != 0;
 
     QStringList faults = Faults(form, *target, nominal, translated);
-    for (const std::string& line : Entries(form)) {
-        if (translated && HasCyrillic(QString::fromUtf8(line))) {
-            faults << QStringLiteral("Russian in the list: ") + QString::fromUtf8(line);
+    // The hint in the empty list, each line shown centred.
+    const auto* list = Control<QListView>(form, "UserFiles");
+    for (const std::string& entry : Entries(form)) {
+        const QString line = QString::fromUtf8(entry).trimmed();
+        if (list->fontMetrics().horizontalAdvance(line) > list->viewport()->width()) {
+            faults << QStringLiteral("cut off in the list: ") + line;
+        }
+        if (translated && HasCyrillic(line)) {
+            faults << QStringLiteral("Russian in the list: ") + line;
         }
     }
 
