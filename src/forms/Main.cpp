@@ -174,38 +174,7 @@ void TMainForm::CreateControls() {
     connect(ResultDirectoryEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { ResultDirectoryChange(text); });
 
-    UserFiles = new QListView(client);
-    UserFiles->setObjectName("UserFiles");
-    UserFiles->setModel(m_sources);
-    UserFiles->setItemDelegate(new SourceItemDelegate(m_placeholderMode, UserFiles));
-    UserFiles->setUniformItemSizes(true);
-    UserFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    UserFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    UserFiles->setAcceptDrops(true);
-    UserFiles->viewport()->setAcceptDrops(true);
-    UserFiles->viewport()->setMouseTracking(true);
-    QPalette listColours = UserFiles->palette();
-    listColours.setColor(QPalette::Base, Qt::white);
-    listColours.setColor(QPalette::Text, Qt::black);
-    UserFiles->setPalette(listColours);
-    UserFiles->installEventFilter(this);
-    UserFiles->viewport()->installEventFilter(this);
-    connect(UserFiles, &QListView::doubleClicked, this, [this] { UserFilesDblClick(); });
-    ShowPlaceholderLines(PlaceholderLines());
-
-    UserEvents = new QListWidget(client);
-    UserEvents->setObjectName("UserEvents");
-    UserEvents->setToolTip(QStringLiteral(
-        "События для выделения особых дат, таких как день рождения, новый год и пр."));
-    UserEvents->setVisible(false);
-    UserEvents->setSelectionMode(QAbstractItemView::SingleSelection);
-    UserEvents->installEventFilter(this);
-    connect(UserEvents, &QListWidget::itemDoubleClicked, this, [this] { UserEventsDblClick(); });
-
-    EventAddButton = new QPushButton(QStringLiteral("Добавить особую дату"), client);
-    EventAddButton->setObjectName("EventAddButton");
-    EventAddButton->setVisible(false);
-    connect(EventAddButton, &QPushButton::clicked, this, [this] { EventAddButtonClick(); });
+    CreateSourceList(client);
 
     ClearList = new QPushButton(QStringLiteral("Очистить список"), client);
     ClearList->setObjectName("ClearList");
@@ -267,6 +236,41 @@ void TMainForm::CreateControls() {
     column->addLayout(controls, 1);
     column->addWidget(InfoBar);
     column->addWidget(StatusBar);
+}
+
+void TMainForm::CreateSourceList(QWidget* client) {
+    UserFiles = new QListView(client);
+    UserFiles->setObjectName("UserFiles");
+    UserFiles->setModel(m_sources);
+    UserFiles->setItemDelegate(new SourceItemDelegate(m_placeholderMode, UserFiles));
+    UserFiles->setUniformItemSizes(true);
+    UserFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    UserFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    UserFiles->setAcceptDrops(true);
+    UserFiles->viewport()->setAcceptDrops(true);
+    UserFiles->viewport()->setMouseTracking(true);
+    QPalette listColours = UserFiles->palette();
+    listColours.setColor(QPalette::Base, Qt::white);
+    listColours.setColor(QPalette::Text, Qt::black);
+    UserFiles->setPalette(listColours);
+    UserFiles->installEventFilter(this);
+    UserFiles->viewport()->installEventFilter(this);
+    connect(UserFiles, &QListView::doubleClicked, this, [this] { UserFilesDblClick(); });
+    ShowPlaceholderLines(PlaceholderLines());
+
+    UserEvents = new QListWidget(client);
+    UserEvents->setObjectName("UserEvents");
+    UserEvents->setToolTip(QStringLiteral(
+        "События для выделения особых дат, таких как день рождения, новый год и пр."));
+    UserEvents->setVisible(false);
+    UserEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    UserEvents->installEventFilter(this);
+    connect(UserEvents, &QListWidget::itemDoubleClicked, this, [this] { UserEventsDblClick(); });
+
+    EventAddButton = new QPushButton(QStringLiteral("Добавить особую дату"), client);
+    EventAddButton->setObjectName("EventAddButton");
+    EventAddButton->setVisible(false);
+    connect(EventAddButton, &QPushButton::clicked, this, [this] { EventAddButtonClick(); });
 }
 
 void TMainForm::CreateStatusBars(QWidget* client) {

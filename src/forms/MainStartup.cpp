@@ -212,15 +212,7 @@ void TMainForm::ApplyLanguage() {
     }
     TranslateComboBox(SourcesFileType);
     if (m_placeholderMode) {
-        // Each line is looked up without the blanks that place it; an untranslated line keeps
-        // them.
-        std::vector<std::string> lines;
-        for (const std::string& line : PlaceholderLines()) {
-            const QString caption = QString::fromUtf8(line).trimmed();
-            const QString shown = caption.isEmpty() ? caption : TranslateText(caption);
-            lines.push_back(shown == caption ? line : shown.toUtf8().toStdString());
-        }
-        ShowPlaceholderLines(std::move(lines));
+        TranslatePlaceholderLines();
     }
 
     if (m_eventAddForm != nullptr) {
@@ -286,6 +278,17 @@ void TMainForm::ApplyLanguage() {
             link->setText(link->text().replace(caption, TranslateText(caption).toHtmlEscaped()));
         }
     }
+}
+
+void TMainForm::TranslatePlaceholderLines() {
+    // Each line is looked up without the blanks that place it; an untranslated line keeps them.
+    std::vector<std::string> lines;
+    for (const std::string& line : PlaceholderLines()) {
+        const QString caption = QString::fromUtf8(line).trimmed();
+        const QString shown = caption.isEmpty() ? caption : TranslateText(caption);
+        lines.push_back(shown == caption ? line : shown.toUtf8().toStdString());
+    }
+    ShowPlaceholderLines(std::move(lines));
 }
 
 void TMainForm::FormClose() {
