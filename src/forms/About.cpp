@@ -1,9 +1,11 @@
 #include "forms/About.h"
 
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace tessavo {
 
@@ -11,19 +13,16 @@ TAboutForm::TAboutForm(std::string siteAddress, QWidget* parent)
     : QDialog(parent), m_siteAddress(std::move(siteAddress)) {
     setObjectName("AboutForm");
     setWindowTitle(QStringLiteral("Tessavo 1.0.1"));
-    setFixedSize(378, 151);
 
-    // The name and version, large, in the free space above the link and the button.
+    // The name and version, large, above the link and the button.
     auto* name = new QLabel(QStringLiteral("Tessavo"), this);
     name->setObjectName("ProgramName");
     QFont nameFont = name->font();
     nameFont.setPixelSize(30);
     nameFont.setBold(true);
     name->setFont(nameFont);
-    name->setGeometry(12, 16, 354, 40);
     auto* version = new QLabel(QStringLiteral("1.0.1"), this);
     version->setObjectName("ProgramVersion");
-    version->setGeometry(14, 58, 354, 20);
 
     InstructionLink = new QLabel(this);
     InstructionLink->setObjectName("InstructionLink");
@@ -31,16 +30,25 @@ TAboutForm::TAboutForm(std::string siteAddress, QWidget* parent)
         QStringLiteral("<a href=\"manual\" style=\"color:#0000ff\">Руководство пользователя</a>"));
     InstructionLink->setTextFormat(Qt::RichText);
     InstructionLink->setCursor(Qt::PointingHandCursor);
-    InstructionLink->move(12, 126);
-    InstructionLink->resize(std::max(139, InstructionLink->sizeHint().width()),
-                            std::max(13, InstructionLink->sizeHint().height()));
     connect(InstructionLink, &QLabel::linkActivated, this, [this] { InstructionLinkClick(); });
 
     CloseButton = new QPushButton(QStringLiteral("OK"), this);
     CloseButton->setObjectName("CloseButton");
-    CloseButton->setGeometry(261, 118, 96, 25);
+    CloseButton->setMinimumWidth(96);
     CloseButton->setDefault(true);
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(InstructionLink);
+    bottom->addStretch(1);
+    bottom->addWidget(CloseButton);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 8);
+    column->addWidget(name);
+    column->addWidget(version);
+    column->addStretch(1);
+    column->addLayout(bottom);
+    resize(sizeHint().expandedTo(QSize(378, 151)));
 }
 
 std::string TAboutForm::ManualAddress() const {

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,43 +38,54 @@ QComboBox* NumberField(const char* name, int first, int last, int initial, int d
 TEventAddForm::TEventAddForm(QWidget* parent) : QDialog(parent) {
     setObjectName("EventAddForm");
     setWindowTitle(QStringLiteral("Добавление даты"));
-    setFixedSize(232, 106);
 
     EventName = new QLineEdit(this);
     EventName->setObjectName("EventName");
-    EventName->setGeometry(8, 8, 216, 21);
     connect(EventName, &QLineEdit::textChanged, this, [this] { EventNameChange(); });
 
     DayLabel = new QLabel(QStringLiteral("День"), this);
     DayLabel->setObjectName("DayLabel");
-    DayLabel->move(8, 34);
     MonthLabel = new QLabel(QStringLiteral("Месяц"), this);
     MonthLabel->setObjectName("MonthLabel");
-    MonthLabel->move(80, 34);
     YearLabel = new QLabel(QStringLiteral("Год"), this);
     YearLabel->setObjectName("YearLabel");
-    YearLabel->move(152, 34);
 
     EventDay = NumberField("EventDay", 1, 31, 1, 2, this);
-    EventDay->setGeometry(9, 50, 68, 22);
     EventMonth = NumberField("EventMonth", 1, 12, 1, 2, this);
-    EventMonth->setGeometry(79, 50, 69, 22);
     EventYear = NumberField("EventYear", 1950, 2149, 2010, 4, this);
-    EventYear->setGeometry(150, 50, 74, 22);
     for (QComboBox* field : {EventDay, EventMonth, EventYear}) {
         field->lineEdit()->installEventFilter(this);
     }
 
     IsPeriodicEvent = new QCheckBox(QStringLiteral("Периодическая"), this);
     IsPeriodicEvent->setObjectName("IsPeriodicEvent");
-    IsPeriodicEvent->setGeometry(8, 80, 130, 20);
 
     Submit = new QPushButton(QStringLiteral("Ok"), this);
     Submit->setObjectName("Submit");
-    Submit->setGeometry(143, 83, 81, 20);
     // Enter in a number field moves on; it must not press "Ok".
     Submit->setAutoDefault(false);
     connect(Submit, &QPushButton::clicked, this, [this] { SubmitClick(); });
+
+    // The name above three equal columns of numbers with their captions; the fields widen with
+    // the dialog and keep to its top.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(EventName, 0, 0, 1, 3);
+    grid->addWidget(DayLabel, 1, 0);
+    grid->addWidget(MonthLabel, 1, 1);
+    grid->addWidget(YearLabel, 1, 2);
+    grid->addWidget(EventDay, 2, 0);
+    grid->addWidget(EventMonth, 2, 1);
+    grid->addWidget(EventYear, 2, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(IsPeriodicEvent);
+    bottom->addStretch(1);
+    bottom->addWidget(Submit);
+    grid->addLayout(bottom, 3, 0, 1, 3);
+    for (int column = 0; column < 3; ++column) {
+        grid->setColumnStretch(column, 1);
+    }
+    grid->setRowStretch(4, 1);
+    resize(sizeHint().expandedTo(QSize(232, 106)));
 }
 
 void TEventAddForm::ShowEvent(const Event& event) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -32,6 +34,7 @@
 #include "forms/EvenAdd.h"
 #include "forms/FolderDialog.h"
 #include "forms/SpecialDates.h"
+#include "forms/FormLayout.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "platform/FileSystem.h"
@@ -41,12 +44,10 @@
 namespace tessavo {
 namespace {
 
-constexpr int ClientWidth = 614;
-constexpr int ClientHeight = 464;
+// The window's client area as it first opens, where the screen allows.
+constexpr int DefaultClientWidth = 614;
+constexpr int DefaultClientHeight = 464;
 constexpr int SourceItemHeight = 15;
-// The controls' text size: what 8 points are at 96 dots per inch, so that the captions fit the
-// controls' fixed sizes.
-constexpr int ControlTextPixels = 11;
 
 /// The folder that holds the user manual: beside the program (a build or a portable install),
 /// else the installed documentation folder.
@@ -68,45 +69,46 @@ std::string ManualFolder() {
 }
 
 /// The list's rows all have one fixed height, which also lets the view lay out a very long list
-/// at once.
-class FixedHeightDelegate : public QStyledItemDelegate {
+/// at once. The placeholder lines are shown centred, whatever the list's width.
+class SourceItemDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    SourceItemDelegate(const bool& placeholderMode, QObject* parent)
+        : QStyledItemDelegate(parent), m_placeholderMode(placeholderMode) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(SourceItemHeight);
         return size;
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_placeholderMode) {
+            // The Russian lines carry leading blanks that centred them in the first list
+            // width; the view centres them itself.
+            option->text = option->text.trimmed();
+            option->displayAlignment = Qt::AlignCenter;
+        }
+    }
+
+private:
+    const bool& m_placeholderMode;
 };
 
-/// The font of the placeholder lines: 15 pixels high, or smaller where the desktop's font is so
-/// wide that the lines, whose leading blanks centre them, would not fit `width`.
-QFont PlaceholderFont(QFont font, int width) {
+/// The font of the placeholder `lines`: 15 pixels high, or smaller where the desktop's font is so
+/// wide that the lines would not fit `width`.
+QFont PlaceholderFont(QFont font, int width, const std::vector<std::string>& lines) {
     for (int pixels = 15;; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
         int widest = 0;
-        for (const std::string& line : TMainForm::PlaceholderLines()) {
-            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line)));
+        for (const std::string& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(line).trimmed()));
         }
         if (widest + 8 <= width || pixels <= 9) {
             return font;
         }
     }
-}
-
-/// Makes the caption of `button` fit its fixed width, shrinking its font where the desktop's
-/// font (or a translation) is too wide for it.
-void FitCaption(QPushButton* button, int basePixels) {
-    QFont font = button->font();
-    for (int pixels = basePixels;; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(button->text()) + 8 <= button->width() ||
-            pixels <= 8) {
-            break;
-        }
-    }
-    button->setFont(font);
 }
 
 std::vector<std::string> LocalPaths(const QMimeData* mime) {
@@ -136,10 +138,6 @@ TMainForm::TMainForm(std::vector<std::string> commandLine, QWidget* parent)
     : QMainWindow(parent), m_commandLine(std::move(commandLine)) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("Tessavo"));
-    // A fixed border with the system menu, minimize and close; no maximize.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
 
     SiteAddress = platform::LocalFileUrl(ManualFolder()).toString(QUrl::FullyEncoded).toStdString();
     while (!SiteAddress.empty() && SiteAddress.back() == '/') {
@@ -149,7 +147,6 @@ TMainForm::TMainForm(std::vector<std::string> commandLine, QWidget* parent)
     m_sources = new SourceListModel(this);
     CreateControls();
     CreateMenu();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ShowSortTimer = new QTimer(this);
     ShowSortTimer->setObjectName("ShowSortTimer");
@@ -167,18 +164,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateControls() {
     auto* client = new QWidget(this);
     client->setObjectName("Client");
-    client->setFixedSize(ClientWidth, ClientHeight);
-    QFont controlFont = client->font();
-    controlFont.setPixelSize(ControlTextPixels);
-    client->setFont(controlFont);
     setCentralWidget(client);
-    client->installEventFilter(this);
-
-    auto place = [this](QWidget* widget, int x, int y, int width, int height, Qt::Edges edges) {
-        widget->setGeometry(x, y, width, height);
-        m_anchored.push_back({widget, edges, QRect(x, y, width, height)});
-    };
-    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
 
     ResultDirectoryEdit = new QLineEdit(client);
     ResultDirectoryEdit->setObjectName("ResultDirectory");
@@ -191,12 +177,76 @@ void TMainForm::CreateControls() {
             [this] { ResultDirectoryBrowseClick(); });
     connect(ResultDirectoryEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { ResultDirectoryChange(text); });
-    place(ResultDirectoryEdit, 3, 1, 610, 21, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
+    CreateSourceList(client);
+
+    ClearList = new QPushButton(QStringLiteral("Очистить список"), client);
+    ClearList->setObjectName("ClearList");
+    ClearList->setToolTip(QStringLiteral("Очистить список"));
+    connect(ClearList, &QPushButton::clicked, this, [this] { ClearListClick(); });
+
+    StopProcessButton = new QPushButton(QStringLiteral("Остановить"), client);
+    StopProcessButton->setObjectName("StopProcessButton");
+    connect(StopProcessButton, &QPushButton::clicked, this, [this] { StopProcessButtonClick(); });
+
+    SourcesFileType = new QComboBox(client);
+    SourcesFileType->setObjectName("SourcesFileType");
+    SourcesFileType->setEditable(true);
+    SourcesFileType->setInsertPolicy(QComboBox::NoInsert);
+    // As wide as its longest item, in whatever language the items are shown.
+    SourcesFileType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    SourcesFileType->addItems(
+        {QStringLiteral("Все типы файлов"), QStringLiteral("Фотографии"), QStringLiteral("Видео")});
+    SourcesFileType->setCurrentIndex(-1);
+    SourcesFileType->setEditText(QStringLiteral("Все типы файлов"));
+    SourcesFileType->setToolTip(
+        QStringLiteral("Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот."));
+    connect(SourcesFileType, &QComboBox::editTextChanged, this,
+            [this] { SourcesFileTypeChange(); });
+
+    Process = new QPushButton(QStringLiteral("Начать сортировку по дате"), client);
+    Process->setObjectName("Process");
+    QFont bold = Process->font();
+    bold.setBold(true);
+    Process->setFont(bold);
+    connect(Process, &QPushButton::clicked, this, [this] { ProcessClick(); });
+
+    CreateStatusBars(client);
+
+    // The source list takes whatever the window gains; the buttons keep to the bottom, the
+    // start button to the right. The special dates' list, hidden, would sit beside the sources.
+    auto* events = new QVBoxLayout;
+    events->addWidget(UserEvents, 1);
+    events->addWidget(EventAddButton);
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(UserFiles, 1);
+    lists->addLayout(events);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ClearList);
+    buttons->addWidget(StopProcessButton);
+    buttons->addWidget(SourcesFileType);
+    buttons->addStretch(1);
+    buttons->addWidget(Process);
+    auto* controls = new QVBoxLayout;
+    controls->setContentsMargins(3, 1, 1, 3);
+    controls->setSpacing(3);
+    controls->addWidget(ResultDirectoryEdit);
+    controls->addLayout(lists, 1);
+    controls->addLayout(buttons);
+
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(controls, 1);
+    column->addWidget(InfoBar);
+    column->addWidget(StatusBar);
+}
+
+void TMainForm::CreateSourceList(QWidget* client) {
     UserFiles = new QListView(client);
     UserFiles->setObjectName("UserFiles");
     UserFiles->setModel(m_sources);
-    UserFiles->setItemDelegate(new FixedHeightDelegate(UserFiles));
+    UserFiles->setItemDelegate(new SourceItemDelegate(m_placeholderMode, UserFiles));
     UserFiles->setUniformItemSizes(true);
     UserFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     UserFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -207,14 +257,10 @@ void TMainForm::CreateControls() {
     listColours.setColor(QPalette::Base, Qt::white);
     listColours.setColor(QPalette::Text, Qt::black);
     UserFiles->setPalette(listColours);
-    UserFiles->setFont(PlaceholderFont(UserFiles->font(), 610 - 2 * UserFiles->frameWidth()));
     UserFiles->installEventFilter(this);
     UserFiles->viewport()->installEventFilter(this);
     connect(UserFiles, &QListView::doubleClicked, this, [this] { UserFilesDblClick(); });
-    place(UserFiles, 3, 23, 610, 367, all);
-    for (const std::string& line : PlaceholderLines()) {
-        m_sources->Append({line});
-    }
+    ShowPlaceholderLines(PlaceholderLines());
 
     UserEvents = new QListWidget(client);
     UserEvents->setObjectName("UserEvents");
@@ -224,86 +270,62 @@ void TMainForm::CreateControls() {
     UserEvents->setSelectionMode(QAbstractItemView::SingleSelection);
     UserEvents->installEventFilter(this);
     connect(UserEvents, &QListWidget::itemDoubleClicked, this, [this] { UserEventsDblClick(); });
-    place(UserEvents, 388, 52, 193, 102, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     EventAddButton = new QPushButton(QStringLiteral("Добавить особую дату"), client);
     EventAddButton->setObjectName("EventAddButton");
     EventAddButton->setVisible(false);
     connect(EventAddButton, &QPushButton::clicked, this, [this] { EventAddButtonClick(); });
-    place(EventAddButton, 387, 160, 194, 21, Qt::TopEdge | Qt::RightEdge);
+}
 
-    ClearList = new QPushButton(QStringLiteral("Очистить список"), client);
-    ClearList->setObjectName("ClearList");
-    ClearList->setToolTip(QStringLiteral("Очистить список"));
-    connect(ClearList, &QPushButton::clicked, this, [this] { ClearListClick(); });
-    place(ClearList, 3, 394, 94, 25, Qt::LeftEdge | Qt::BottomEdge);
-
-    StopProcessButton = new QPushButton(QStringLiteral("Остановить"), client);
-    StopProcessButton->setObjectName("StopProcessButton");
-    connect(StopProcessButton, &QPushButton::clicked, this, [this] { StopProcessButtonClick(); });
-    place(StopProcessButton, 100, 394, 70, 25, Qt::LeftEdge | Qt::BottomEdge);
-
-    SourcesFileType = new QComboBox(client);
-    SourcesFileType->setObjectName("SourcesFileType");
-    SourcesFileType->setEditable(true);
-    SourcesFileType->setInsertPolicy(QComboBox::NoInsert);
-    SourcesFileType->addItems(
-        {QStringLiteral("Все типы файлов"), QStringLiteral("Фотографии"), QStringLiteral("Видео")});
-    SourcesFileType->setCurrentIndex(-1);
-    SourcesFileType->setEditText(QStringLiteral("Все типы файлов"));
-    SourcesFileType->setToolTip(
-        QStringLiteral("Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот."));
-    connect(SourcesFileType, &QComboBox::editTextChanged, this,
-            [this] { SourcesFileTypeChange(); });
-    place(SourcesFileType, 172, 396, 145, 22, Qt::LeftEdge | Qt::BottomEdge);
-
-    Process = new QPushButton(QStringLiteral("Начать сортировку по дате"), client);
-    Process->setObjectName("Process");
-    QFont bold = Process->font();
-    bold.setBold(true);
-    Process->setFont(bold);
-    connect(Process, &QPushButton::clicked, this, [this] { ProcessClick(); });
-    place(Process, 420, 394, 193, 25, Qt::RightEdge | Qt::BottomEdge);
-
-    // The panels of the two status bars sit at fixed places (the last one reaches the bar's
-    // end), outside the bar's own layout, so that a long text never moves or widens them.
-    auto panel = [](QStatusBar* bar, const char* name, int x, int width) {
+void TMainForm::CreateStatusBars(QWidget* client) {
+    auto panel = [](QStatusBar* bar, const char* name) {
         auto* label = new QLabel(bar);
         label->setObjectName(name);
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setIndent(3);
-        label->setGeometry(x, 1, width, bar->height() - 1);
         return label;
     };
-    const Qt::Edges bottomRow = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
     InfoBar = new QStatusBar(client);
     InfoBar->setObjectName("InfoBar");
     InfoBar->setSizeGripEnabled(false);
-    place(InfoBar, 0, 425, 614, 19, bottomRow);
-    InfoPanel = panel(InfoBar, "Panel0", 0, 614);
+    InfoPanel = panel(InfoBar, "Panel0");
+    // The panel spans the bar; a long path in it never widens the window.
+    InfoPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    InfoBar->addWidget(InfoPanel, 1);
 
+    // The two text panels grow with their texts (a count, "скопировано 10122 файлов."); the
+    // last one holds the progress bar and takes the rest of the bar.
     StatusBar = new QStatusBar(client);
     StatusBar->setObjectName("StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    place(StatusBar, 0, 444, 614, 20, bottomRow);
-    StatusPanels[0] = panel(StatusBar, "Panel0", 0, 100);
-    StatusPanels[1] = panel(StatusBar, "Panel1", 100, 160);
-    StatusPanels[2] = panel(StatusBar, "Panel2", 260, 614 - 260);
+    StatusPanels[0] = panel(StatusBar, "Panel0");
+    StatusPanels[0]->setMinimumWidth(100);
+    StatusPanels[1] = panel(StatusBar, "Panel1");
+    StatusPanels[1]->setMinimumWidth(160);
+    StatusPanels[2] = panel(StatusBar, "Panel2");
+    StatusBar->addWidget(StatusPanels[0]);
+    StatusBar->addWidget(StatusPanels[1]);
+    StatusBar->addWidget(StatusPanels[2], 1);
 
-    Progress = new QProgressBar(StatusBar);
+    Progress = new QProgressBar(StatusPanels[2]);
     Progress->setObjectName("Progress");
     Progress->setTextVisible(false);
     Progress->setRange(0, 100);
     Progress->setValue(0);
-    Progress->setGeometry(264, 0, 346, 20);
-    Progress->raise();
-    FitCaptions();
+    auto* inPanel = new QHBoxLayout(StatusPanels[2]);
+    inPanel->setContentsMargins(3, 0, 3, 0);
+    // The panel is never narrower than the bar inside it.
+    inPanel->setSizeConstraint(QLayout::SetMinimumSize);
+    inPanel->addWidget(Progress);
 }
 
-void TMainForm::FitCaptions() {
-    for (QPushButton* button : {ClearList, StopProcessButton, Process}) {
-        FitCaption(button, ControlTextPixels);
-    }
+void TMainForm::ShowPlaceholderLines(std::vector<std::string> lines) {
+    UserFiles->setFont(PlaceholderFont(
+        UserFiles->font(), DefaultClientWidth - 4 - 2 * UserFiles->frameWidth(), lines));
+    m_sources->Assign(std::move(lines));
+}
+
+QSize TMainForm::DefaultSize() const {
+    return {DefaultClientWidth, DefaultClientHeight + menuBar()->sizeHint().height()};
 }
 
 void TMainForm::CreateMenu() {
@@ -372,30 +394,6 @@ void TMainForm::CreateMenu() {
             StopProcessButtonClick();
         }
     });
-}
-
-void TMainForm::ApplyAnchors() {
-    const QSize size = centralWidget()->size();
-    const int dx = size.width() - ClientWidth;
-    const int dy = size.height() - ClientHeight;
-    for (const Anchored& item : m_anchored) {
-        QRect rect = item.Base;
-        if (item.Edges & Qt::RightEdge) {
-            if (item.Edges & Qt::LeftEdge) {
-                rect.setWidth(rect.width() + dx);
-            } else {
-                rect.translate(dx, 0);
-            }
-        }
-        if (item.Edges & Qt::BottomEdge) {
-            if (item.Edges & Qt::TopEdge) {
-                rect.setHeight(rect.height() + dy);
-            } else {
-                rect.translate(0, dy);
-            }
-        }
-        item.Widget->setGeometry(rect);
-    }
 }
 
 void TMainForm::AttachForms(TEventAddForm& eventAddForm, TSettingsForm& settingsForm,
@@ -479,9 +477,14 @@ void TMainForm::ExitClick() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
+    const bool first = !m_shown;
+    if (first) {
         m_shown = true;
         FormShow();
+    }
+    // After FormShow: the translated captions decide the smallest size.
+    if (!event->spontaneous()) {
+        FitToScreen(*this, first, DefaultSize());
     }
 }
 
@@ -497,9 +500,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (UserFiles == nullptr) {
         return QMainWindow::eventFilter(watched, event);
     }
-    if (watched == centralWidget() && event->type() == QEvent::Resize) {
-        ApplyAnchors();
-    } else if (watched == UserFiles->viewport()) {
+    if (watched == UserFiles->viewport()) {
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {

@@ -251,9 +251,16 @@ private:
     };
 
     void CreateControls();
+    /// The source list, and the special dates' list and button, which stay hidden.
+    void CreateSourceList(QWidget* client);
+    void CreateStatusBars(QWidget* client);
     void CreateMenu();
-    void ApplyAnchors();
-    void FitCaptions();
+    /// Puts the placeholder `lines` into the list, in a font that lets them fit its first width.
+    void ShowPlaceholderLines(std::vector<std::string> lines);
+    /// Shows the placeholder lines in the interface language.
+    void TranslatePlaceholderLines();
+    /// The window's size as it first opens, where the screen allows.
+    QSize DefaultSize() const;
     /// Carries out the job's pending requests, in order (interface thread).
     void RunHostCalls();
     void ShowLatestProgress();
@@ -309,13 +316,6 @@ private:
     QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;
     QAction* Exit = nullptr;
-
-    struct Anchored {
-        QWidget* Widget;
-        Qt::Edges Edges;
-        QRect Base;
-    };
-    std::vector<Anchored> m_anchored;
 
     TEventAddForm* m_eventAddForm = nullptr;
     TSettingsForm* m_settingsForm = nullptr;

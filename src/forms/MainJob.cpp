@@ -163,8 +163,8 @@ void TMainForm::DisplayProgress(const ProgressReport& report) {
                                  QString::number(report.LabelPosition) + ' ' + Message("файлов."));
     }
     if (!platform::IsOnlySpaces(report.Path)) {
-        InfoPanel->setText(Message("Текущий файл: ") + platform::PathFromBytes(report.Path) +
-                           ' ' + FormatFileSize(report.Size));
+        InfoPanel->setText(Message("Текущий файл: ") + platform::PathFromBytes(report.Path) + ' ' +
+                           FormatFileSize(report.Size));
     } else {
         static const char* const Dots[] = {".", "..", "...", "....", "....."};
         InfoPanel->setText(Message("Поиск дубликатов ") +

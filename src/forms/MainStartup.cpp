@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTranslator>
 
 #include "engine/SourceList.h"
@@ -40,11 +39,7 @@ void TMainForm::FormCreate() {
     SettingsPath = platform::StateFilePath("settings.ini");
     EventsPath = platform::StateFilePath("events.list");
     LangsPath = platform::LangsFilePath();
-    // Centred on the desktop.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize frame = sizeHint();
-        move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
+    // The window is sized and centred on its screen as it is first shown (showEvent).
 }
 
 void TMainForm::FormShow() {
@@ -230,13 +225,16 @@ void TMainForm::ApplyLanguage() {
     SpecialDatesMenu->setText(TranslateText(SpecialDatesMenu->text()));
     Exit->setText(TranslateText(Exit->text()));
     Process->setText(TranslateText(Process->text()));
+    StopProcessButton->setText(TranslateText(StopProcessButton->text()));
     for (QWidget* control :
          {static_cast<QWidget*>(ResultDirectoryEdit), static_cast<QWidget*>(SourcesFileType),
           static_cast<QWidget*>(UserEvents), static_cast<QWidget*>(UserFiles)}) {
         control->setToolTip(TranslateText(control->toolTip()));
     }
     TranslateComboBox(SourcesFileType);
-    FitCaptions();
+    if (m_placeholderMode) {
+        TranslatePlaceholderLines();
+    }
 
     if (m_eventAddForm != nullptr) {
         TEventAddForm& dates = *m_eventAddForm;
@@ -267,7 +265,8 @@ void TMainForm::ApplyLanguage() {
         settings.setWindowTitle(TranslateText(settings.windowTitle()));
         for (const char* name :
              {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel", "MonthLabel",
-              "MonthLabel2", "MonthLabel3", "DayLabel", "MonthLang", "ExampleLabel", "Save"}) {
+              "MonthLabel2", "MonthLabel3", "DayLabel", "NameLabel", "MonthLang", "ExampleLabel",
+              "RenameFileGroup", "RenameSimpleLabel", "Save"}) {
             translateCaption(name);
         }
         for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
@@ -276,8 +275,9 @@ void TMainForm::ApplyLanguage() {
             }
         }
         // The dating, format and companion options sit together.
-        for (const char* name : {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate",
-                                 "MetadataDate", "NameDate", "ExtendedFormats", "Sidecars"}) {
+        for (const char* name :
+             {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate", "MetadataDate", "NameDate",
+              "ExtendedFormats", "Sidecars", "DeleteOriginalFile", "RenameOriginalFile"}) {
             translateCaption(name);
         }
         for (std::string* message :
@@ -290,8 +290,6 @@ void TMainForm::ApplyLanguage() {
                 TranslateComboBox(box);
             }
         }
-        // A caption longer in this language than in Russian widens the dialog to fit.
-        settings.setFixedSize(settings.sizeHint().expandedTo(settings.size()));
     }
 
     if (m_aboutForm != nullptr) {
@@ -299,7 +297,22 @@ void TMainForm::ApplyLanguage() {
         if (auto* close = m_aboutForm->findChild<QPushButton*>("CloseButton")) {
             close->setText(TranslateText(close->text()));
         }
+        if (auto* link = m_aboutForm->findChild<QLabel*>("InstructionLink")) {
+            const QString caption = QStringLiteral("Руководство пользователя");
+            link->setText(link->text().replace(caption, TranslateText(caption).toHtmlEscaped()));
+        }
     }
+}
+
+void TMainForm::TranslatePlaceholderLines() {
+    // Each line is looked up without the blanks that place it; an untranslated line keeps them.
+    std::vector<std::string> lines;
+    for (const std::string& line : PlaceholderLines()) {
+        const QString caption = QString::fromUtf8(line).trimmed();
+        const QString shown = caption.isEmpty() ? caption : TranslateText(caption);
+        lines.push_back(shown == caption ? line : shown.toUtf8().toStdString());
+    }
+    ShowPlaceholderLines(std::move(lines));
 }
 
 void TMainForm::FormClose() {

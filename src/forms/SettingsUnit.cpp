@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <utility>
 
 #include "engine/TargetPath.h"
+#include "forms/FormLayout.h"
 #include "naming/Naming.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextRules.h"
@@ -43,7 +45,14 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TSettingsForm::CreateControls() {
-    auto* layout = new QVBoxLayout(this);
+    // The options scroll when the screen is too low for them all; "Сохранить" stays below them,
+    // always in view.
+    auto* scroll = new VerticalScrollArea(this);
+    scroll->setObjectName("SettingsScroll");
+    auto* content = new QWidget(scroll);
+    content->setObjectName("SettingsContent");
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     QStringList languages;
     for (std::string_view item : MonthLanguageItems) {
@@ -180,17 +189,18 @@ void TSettingsForm::CreateControls() {
     rename->addWidget(RenameSimpleResult);
     layout->addWidget(RenameFileGroup);
 
+    scroll->setWidget(content);
     Save = new QPushButton(QStringLiteral("Сохранить"), this);
     Save->setObjectName("Save");
-    layout->addWidget(Save);
+    auto* dialog = new QVBoxLayout(this);
+    dialog->addWidget(scroll, 1);
+    dialog->addWidget(Save);
 
     // Enter in an edit field presses no button: neither a level change nor a save is wanted
     // by accident.
     for (QPushButton* button : {UpdateLevelButton, AddLevelButton, Save}) {
         button->setAutoDefault(false);
     }
-    // A fixed size, large enough for the captions of every interface language.
-    setFixedSize(sizeHint().expandedTo(QSize(354, 659)));
 
     connect(LangBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         Edit([index](SettingsValues& values) { values.LangBox = index; });
@@ -453,6 +463,10 @@ void TSettingsForm::reject() {
 void TSettingsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ShowValues();
+    if (!event->spontaneous()) {
+        FitToScreen(*this, !m_fitted);
+        m_fitted = true;
+    }
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {

@@ -117,6 +117,8 @@ private:
 
     Settings m_values;
     bool m_showing = false;
+    // The dialog has been sized to its screen once; later showings only keep it there.
+    bool m_fitted = false;
 
     // Controls, named as their object names.
     QLabel* LangLabel = nullptr;

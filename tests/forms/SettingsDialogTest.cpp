@@ -103,7 +103,7 @@ void SettingsDialogTest::FreshInstallation() {
     QCOMPARE(Control<QComboBox>(dialog, "LangBox")->currentText(), QStringLiteral("Русский"));
     QCOMPARE(Control<QComboBox>(dialog, "MonthLangBox")->currentText(), QStringLiteral("Русский"));
     // The video option sits right under the dating option.
-    auto* layout = dialog.layout();
+    auto* layout = Control<QCheckBox>(dialog, "UndefFileBox")->parentWidget()->layout();
     QCOMPARE(layout->indexOf(Control<QCheckBox>(dialog, "VideoHeaderDate")),
              layout->indexOf(Control<QCheckBox>(dialog, "UndefFileBox")) + 1);
     for (const char* name :
@@ -494,17 +494,17 @@ void SettingsDialogTest::TranslatedIntoEnglish() {
              QStringLiteral("Add a level"));
     QCOMPARE(dialog.MissingFolderMessage, std::string("Please enter the name of the folder"));
 
-    // Kept as designed.
     QCOMPARE(Control<QLabel>(dialog, "NameLabel")->text(),
-             QStringLiteral("$NAME - старое имя файла"));
+             QStringLiteral("$NAME - the old file name"));
     QCOMPARE(Control<QLabel>(dialog, "RenameSimpleLabel")->text(),
-             QStringLiteral("Примерный результат"));
+             QStringLiteral("Example result"));
     QCOMPARE(Control<QCheckBox>(dialog, "DeleteOriginalFile")->text(),
-             QStringLiteral("Удалить оригинальный файл при копировании"));
+             QStringLiteral("Delete the original file after copying"));
     QCOMPARE(Control<QCheckBox>(dialog, "RenameOriginalFile")->text(),
-             QStringLiteral("Переименовать файл, по правилам именования (ниже)"));
+             QStringLiteral("Rename the file by the naming rule (below)"));
     QCOMPARE(Control<QGroupBox>(dialog, "RenameFileGroup")->title(),
-             QStringLiteral("Задать новое имя файла (по выражениям выше)"));
+             QStringLiteral("New file name (from the placeholders above)"));
+    // Kept as designed.
     QCOMPARE(Control<QPushButton>(dialog, "AddLevelButton")->text(), QStringLiteral("+"));
     QCOMPARE(Control<QPushButton>(dialog, "UpdateLevelButton")->text(), QStringLiteral("@"));
 

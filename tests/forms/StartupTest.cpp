@@ -35,6 +35,7 @@ private Q_SLOTS:
     void CommandLineArguments();
     void ControlsOfTheMainWindow_data();
     void ControlsOfTheMainWindow();
+    void SourceListGrowsWithTheWindow();
     void MenuAndShortcuts();
     void StartUpAndClose();
     void StartAndCloseWithStateFiles();
@@ -105,37 +106,31 @@ void StartupTest::CommandLineArguments() {
 void StartupTest::ControlsOfTheMainWindow_data() {
     // clang-format off
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
 
-    QTest::addRow("ResultDirectory") << "ResultDirectory" << QRect(3, 1, 610, 21) << true << ""
+    QTest::addRow("ResultDirectory") << "ResultDirectory" << true << ""
                                      << "Директория с результатом работы";
-    QTest::addRow("UserFiles") << "UserFiles" << QRect(3, 23, 610, 367) << true << "" << "";
+    QTest::addRow("UserFiles") << "UserFiles" << true << "" << "";
     QTest::addRow("UserEvents")
-        << "UserEvents" << QRect(388, 52, 193, 102) << false << ""
+        << "UserEvents" << false << ""
         << "События для выделения особых дат, таких как день рождения, новый год и пр.";
-    QTest::addRow("EventAddButton") << "EventAddButton" << QRect(387, 160, 194, 21) << false
-                                    << "Добавить особую дату" << "";
-    QTest::addRow("ClearList") << "ClearList" << QRect(3, 394, 94, 25) << true
-                               << "Очистить список" << "Очистить список";
-    QTest::addRow("StopProcessButton") << "StopProcessButton" << QRect(100, 394, 70, 25) << true
-                                       << "Остановить" << "";
+    QTest::addRow("EventAddButton") << "EventAddButton" << false << "Добавить особую дату" << "";
+    QTest::addRow("ClearList") << "ClearList" << true << "Очистить список" << "Очистить список";
+    QTest::addRow("StopProcessButton") << "StopProcessButton" << true << "Остановить" << "";
     QTest::addRow("SourcesFileType")
-        << "SourcesFileType" << QRect(172, 396, 145, 22) << true << "Все типы файлов"
+        << "SourcesFileType" << true << "Все типы файлов"
         << "Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот.";
-    QTest::addRow("Process") << "Process" << QRect(420, 394, 193, 25) << true
-                             << "Начать сортировку по дате" << "";
-    QTest::addRow("InfoBar") << "InfoBar" << QRect(0, 425, 614, 19) << true << "" << "";
-    QTest::addRow("StatusBar") << "StatusBar" << QRect(0, 444, 614, 20) << true << "" << "";
-    QTest::addRow("Progress") << "Progress" << QRect(264, 0, 346, 20) << true << "" << "";
+    QTest::addRow("Process") << "Process" << true << "Начать сортировку по дате" << "";
+    QTest::addRow("InfoBar") << "InfoBar" << true << "" << "";
+    QTest::addRow("StatusBar") << "StatusBar" << true << "" << "";
+    QTest::addRow("Progress") << "Progress" << true << "" << "";
     // clang-format on
 }
 
 void StartupTest::ControlsOfTheMainWindow() {
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
     QFETCH(bool, visible);
     QFETCH(QString, caption);
     QFETCH(QString, hint);
@@ -146,13 +141,14 @@ void StartupTest::ControlsOfTheMainWindow() {
     UseStateFilesIn(form, tree);
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Tessavo"));
+    // It opens at its first size where the screen allows, and can be resized and maximized.
     QCOMPARE(form.centralWidget()->size(), QSize(614, 464));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.minimumSize().width() < form.maximumSize().width());
+    QVERIFY(form.minimumSize().height() < form.maximumSize().height());
+    QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
 
     auto* control = form.findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), geometry);
     QCOMPARE(control->isVisibleTo(&form), visible);
     QCOMPARE(control->toolTip(), hint);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
@@ -165,6 +161,35 @@ void StartupTest::ControlsOfTheMainWindow() {
         QCOMPARE(combo->itemText(1), QStringLiteral("Фотографии"));
         QCOMPARE(combo->itemText(2), QStringLiteral("Видео"));
     }
+}
+
+void StartupTest::SourceListGrowsWithTheWindow() {
+    TempTree tree;
+    Forms forms;
+    TMainForm& form = forms.MainForm;
+    UseStateFilesIn(form, tree);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* client = form.centralWidget();
+    auto place = [client](const char* name) {
+        QWidget* control = client->findChild<QWidget*>(name);
+        return QRect(control->mapTo(client, QPoint()), control->size());
+    };
+    const QRect list = place("UserFiles");
+    const QRect start = place("Process");
+    const QRect clear = place("ClearList");
+    const QRect status = place("StatusBar");
+
+    // What the window gains goes to the list; the buttons and the bars keep to the bottom, the
+    // start button to the right, the clear button to the left.
+    const QSize gain(200, 120);
+    form.resize(form.size() + gain);
+    QTRY_COMPARE(place("UserFiles").size(), list.size() + gain);
+    QCOMPARE(place("UserFiles").topLeft(), list.topLeft());
+    QCOMPARE(place("Process"), start.translated(gain.width(), gain.height()));
+    QCOMPARE(place("ClearList"), clear.translated(0, gain.height()));
+    QCOMPARE(place("StatusBar").width(), status.width() + gain.width());
+    QCOMPARE(place("StatusBar").bottom(), client->height() - 1);
 }
 
 void StartupTest::MenuAndShortcuts() {
@@ -298,7 +323,6 @@ void StartupTest::StartsInTheStoredLanguage() {
                "\"файлов.\" \"files.\" \"\" \"\" \"\"\n"
                "\"Tessavo 1.0.1\" \"About Tessavo 1.0.1\" \"\" \"\" \"\"\n"
                "\"OK\" \"Close\" \"\" \"\" \"\"\n"
-               // Texts that stay as designed, whatever the table says:
                "\"Остановить\" \"Stop\" \"\" \"\" \"\"\n"
                "\"Руководство пользователя\" \"User guide\" \"\" \"\" \"\"\n");
     const std::string photo = tree.Write("a.jpg");
@@ -314,15 +338,13 @@ void StartupTest::StartsInTheStoredLanguage() {
     QCOMPARE(form.findChild<QPushButton*>("Process")->text(),
              QStringLiteral("Start sorting by date"));
     QCOMPARE(form.findChild<QPushButton*>("ClearList")->toolTip(), QStringLiteral("Clear list"));
-    QCOMPARE(form.findChild<QPushButton*>("StopProcessButton")->text(),
-             QStringLiteral("Остановить"));
+    QCOMPARE(form.findChild<QPushButton*>("StopProcessButton")->text(), QStringLiteral("Stop"));
     QCOMPARE(PanelText(form, "StatusBar", 0), QStringLiteral("2 files."));
     QCOMPARE(forms.AboutForm.windowTitle(), QStringLiteral("About Tessavo 1.0.1"));
     QCOMPARE(forms.AboutForm.findChild<QPushButton*>("CloseButton")->text(),
              QStringLiteral("Close"));
-    QVERIFY(forms.AboutForm.findChild<QLabel*>("InstructionLink")
-                ->text()
-                .contains(QStringLiteral("Руководство пользователя")));
+    QCOMPARE(forms.AboutForm.findChild<QLabel*>("InstructionLink")->text(),
+             QStringLiteral("<a href=\"manual\" style=\"color:#0000ff\">User guide</a>"));
 
     // The filter works on the translated items, by position.
     auto* filter = form.findChild<QComboBox*>("SourcesFileType");
