@@ -261,6 +261,11 @@ void TMainForm::CreateControls() {
     connect(Process, &QPushButton::clicked, this, [this] { ProcessClick(); });
     place(Process, 420, 394, 193, 25, Qt::RightEdge | Qt::BottomEdge);
 
+    PreviewButton = new QPushButton(QStringLiteral("Предпросмотр"), client);
+    PreviewButton->setObjectName("PreviewButton");
+    connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    place(PreviewButton, 320, 394, 97, 25, Qt::RightEdge | Qt::BottomEdge);
+
     // The panels of the two status bars sit at fixed places (the last one reaches the bar's
     // end), outside the bar's own layout, so that a long text never moves or widens them.
     auto panel = [](QStatusBar* bar, const char* name, int x, int width) {
@@ -297,7 +302,7 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::FitCaptions() {
-    for (QPushButton* button : {ClearList, StopProcessButton, Process}) {
+    for (QPushButton* button : {ClearList, StopProcessButton, Process, PreviewButton}) {
         FitCaption(button, ControlTextPixels);
     }
 }
@@ -321,6 +326,10 @@ void TMainForm::CreateMenu() {
     SettingsMenu = File->addAction(QStringLiteral("Настройки"));
     SettingsMenu->setObjectName("SettingsMenu");
     connect(SettingsMenu, &QAction::triggered, this, [this] { SettingsMenuClick(); });
+    PreviewMenu = File->addAction(QStringLiteral("Предпросмотр"));
+    PreviewMenu->setObjectName("PreviewMenu");
+    PreviewMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(PreviewMenu, &QAction::triggered, this, [this] { PreviewClick(); });
     UndoLastSort = File->addAction(QStringLiteral("Отменить последнюю сортировку"));
     UndoLastSort->setObjectName("UndoLastSort");
     connect(UndoLastSort, &QAction::triggered, this, [this] { UndoLastSortClick(); });

@@ -122,6 +122,9 @@ public:
 
     /// Starts a sort job over the source list, or says why it cannot.
     void ProcessClick();
+    /// Shows what a sort job would do now (a dry run, see TPreviewForm), from where the real
+    /// job can be started. Changes nothing: the list stays, no folder is made or opened.
+    void PreviewClick();
     /// Stops the job and brings back the list it was started with.
     void StopProcessButtonClick();
     /// Asks a running job to stop; does not wait.
@@ -271,6 +274,7 @@ private:
     QPushButton* StopProcessButton = nullptr;
     QComboBox* SourcesFileType = nullptr;
     QPushButton* Process = nullptr;
+    QPushButton* PreviewButton = nullptr;
     QStatusBar* InfoBar = nullptr;
     QLabel* InfoPanel = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -281,6 +285,7 @@ private:
     QAction* AddFolder = nullptr;
     QAction* AddFile = nullptr;
     QAction* SettingsMenu = nullptr;
+    QAction* PreviewMenu = nullptr;
     QAction* AboutProgram = nullptr;
     QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;

@@ -209,6 +209,8 @@ void TMainForm::ApplyLanguage() {
     SettingsMenu->setText(TranslateText(SettingsMenu->text()));
     Exit->setText(TranslateText(Exit->text()));
     Process->setText(TranslateText(Process->text()));
+    PreviewButton->setText(TranslateText(PreviewButton->text()));
+    PreviewMenu->setText(TranslateText(PreviewMenu->text()));
     for (QWidget* control :
          {static_cast<QWidget*>(ResultDirectoryEdit), static_cast<QWidget*>(SourcesFileType),
           static_cast<QWidget*>(UserEvents), static_cast<QWidget*>(UserFiles)}) {
