@@ -127,6 +127,8 @@ void StartupTest::ControlsOfTheMainWindow_data() {
         << "Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот.";
     QTest::addRow("Process") << "Process" << QRect(420, 394, 193, 25) << true
                              << "Начать сортировку по дате" << "";
+    QTest::addRow("PreviewButton") << "PreviewButton" << QRect(320, 394, 97, 25) << true
+                                   << "Предпросмотр" << "";
     QTest::addRow("InfoBar") << "InfoBar" << QRect(0, 425, 614, 19) << true << "" << "";
     QTest::addRow("StatusBar") << "StatusBar" << QRect(0, 444, 614, 20) << true << "" << "";
     QTest::addRow("Progress") << "Progress" << QRect(264, 0, 346, 20) << true << "" << "";
@@ -181,8 +183,9 @@ void StartupTest::MenuAndShortcuts() {
     for (const QAction* action : menu->actions()) {
         shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    QCOMPARE(shown, (QStringList{"Настройки", "Отменить последнюю сортировку", "О программе", "-",
-                                 "Выход"}));
+    QCOMPARE(shown, (QStringList{"Настройки", "Предпросмотр", "Отменить последнюю сортировку",
+                                 "О программе", "-", "Выход"}));
+    QCOMPARE(form.findChild<QAction*>("PreviewMenu")->shortcut(), QKeySequence("Ctrl+P"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->text(), QStringLiteral("Добавить папку"));
     QCOMPARE(form.findChild<QAction*>("AddFile")->text(), QStringLiteral("Добавить файл"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->shortcut(), QKeySequence("Ctrl+O"));
