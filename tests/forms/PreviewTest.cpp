@@ -2,8 +2,12 @@
 // the same library and options, it writes nothing and keeps the list, and the real sort starts
 // from it.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -68,21 +72,40 @@ TPreviewForm* OpenPreview(TMainForm& form) {
     return form.findChild<TPreviewForm*>("PreviewForm");
 }
 
-/// The plan lines tessavo-cli --dry-run prints for the library.
-Lines CommandLinePlan(const Library& library) {
-    QProcess cli;
-    cli.start(
-        TESSAVO_CLI,
-        {"--quiet", "--dry-run", "--settings", QString::fromStdString(library.Settings), "--events",
-         QString::fromStdString(library.Events), "--langs", TESSAVO_LANGS_INI, "--result",
-         QString::fromStdString(library.Result), QString::fromStdString(library.Camera)});
-    if (!cli.waitForFinished(PatienceMs) || cli.exitCode() != 0) {
-        qWarning() << cli.readAllStandardError();
+/// The plan lines tessavo-cli --dry-run prints for the library (empty when it fails). It is
+/// started with posix_spawn: the thread sanitizer takes a QProcess child for a fork of this
+/// multi-threaded process and ends the test.
+Lines CommandLinePlan(TempTree& tree, const Library& library) {
+    const std::string out = tree.Path("dry-run.txt");
+    // clang-format off
+    const std::vector<std::string> arguments = {
+        TESSAVO_CLI, "--quiet", "--dry-run",
+        "--settings", library.Settings,
+        "--events", library.Events,
+        "--langs", TESSAVO_LANGS_INI,
+        "--result", library.Result,
+        library.Camera};
+    // clang-format on
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    int status = -1;
+    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                     ::waitpid(child, &status, 0) == child;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {};
     }
     Lines lines;
-    std::istringstream out(cli.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(out, line);) {
+    std::istringstream printed(FileContent(out));
+    for (std::string line; std::getline(printed, line);) {
         if (line.find(" -> ") != std::string::npos) {
             lines.push_back(line);
         }
@@ -112,7 +135,7 @@ void PreviewTest::PlansWhatTheCommandLineDryRunPlansAndWritesNothing() {
     QTRY_VERIFY_WITH_TIMEOUT(preview->PlanShown(), PatienceMs);
 
     const Lines planned = preview->PlanLines();
-    const Lines printed = CommandLinePlan(library);
+    const Lines printed = CommandLinePlan(tree, library);
     QCOMPARE(Sorted(planned), Sorted(printed));
     // The library's cases all show: a duplicate, an undated file, both companions.
     const auto has = [&](const std::string& text) {
