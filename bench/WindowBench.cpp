@@ -3,13 +3,16 @@
 // the offscreen platform (unless QT_QPA_PLATFORM says otherwise); the final message is answered
 // as soon as it appears and the result folder is not opened. Not installed.
 //
-//   tessavo_window_bench --settings FILE --result DIR PATH...
+//   tessavo_window_bench [--preview] --settings FILE --result DIR PATH...
 //
 // Prints one line: the number of listed files, the time from the drop of the PATHs to the end of
-// the job, the final message and the peak memory.
+// the job, the final message and the peak memory. With --preview the window's preview runs
+// instead (a dry run shown as the planned tree), and the line tells the planned lines and the
+// duplicates among them in place of the final message.
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <QUrl>
 
 #include "forms/Forms.h"
+#include "forms/Preview.h"
 #include "forms/SourceListModel.h"
 
 namespace tessavo {
@@ -45,16 +49,47 @@ public Q_SLOTS:
 namespace {
 
 constexpr const char* UsageText =
-    "Usage: tessavo_window_bench --settings FILE --result DIR PATH...\n"
-    "Runs one sort job from the main window over the files of the PATHs and prints its time.\n";
+    "Usage: tessavo_window_bench [--preview] --settings FILE --result DIR PATH...\n"
+    "Runs one sort job (or its preview) from the main window over the files of the PATHs and\n"
+    "prints its time.\n";
+
+/// Runs the preview of the listed files until its tree is shown; prints the line and returns.
+void RunPreview(TMainForm& form, std::size_t listed, std::chrono::steady_clock::time_point start) {
+    form.PreviewClick();
+    auto* preview = form.findChild<TPreviewForm*>("PreviewForm");
+    QEventLoop waiting;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (preview->PlanShown()) {
+            waiting.quit();
+        }
+    });
+    poll.start(10);
+    waiting.exec();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::vector<std::string> lines = preview->PlanLines();
+    const auto duplicates = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" -> (duplicate of ") != std::string::npos;
+    });
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "phase=window-preview files=%zu whole_s=%.4f peak_rss_kb=%ld lines=%zu "
+        "duplicates=%td\n",
+        listed, seconds, usage.ru_maxrss, lines.size(), duplicates);
+}
 
 int Main(int argc, char** argv) {
     std::string settingsFile;
     std::string result;
     std::vector<std::string> paths;
+    bool preview = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if ((arg == "--settings" || arg == "--result") && i + 1 < argc) {
+        if (arg == "--preview") {
+            preview = true;
+        } else if ((arg == "--settings" || arg == "--result") && i + 1 < argc) {
             (arg == "--settings" ? settingsFile : result) = argv[++i];
         } else if (arg.starts_with("-")) {
             std::fputs(UsageText, stderr);
@@ -100,6 +135,10 @@ int Main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     form.UserFilesDropFiles(paths);
     const std::size_t listed = form.SourceList().rowCount();
+    if (preview) {
+        RunPreview(form, listed, start);
+        return 0;
+    }
     form.ProcessClick();
     answerer.start(10);
     waiting.exec();

@@ -11,16 +11,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/JobJournal.h"
 #include "engine/MediaKinds.h"
+#include "engine/PlanText.h"
 #include "engine/SourceList.h"
 #include "engine/Tessavo.h"
 #include "engine/Undo.h"
 #include "language/Translate.h"
-#include "metadata/PhotoDates.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/StandardPaths.h"
@@ -185,18 +184,6 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
     return std::nullopt;
 }
 
-/// Where the record's date came from, as a dry run shows it after the destination:
-/// "[2012:05:04 21:49:19 exif]", or "[no date]" for a file placed as undated.
-std::string DateNote(const ExifData& record) {
-    const DateTextValue& date =
-        record.PlacementDateText.empty() ? record.DateText : record.PlacementDateText;
-    if (date.empty()) {
-        return "[no date]";
-    }
-    const std::string_view from = metadata::DateSourceName(record.DateFrom);
-    return "[" + std::string(date.view()) + (from.empty() ? "" : " ") + std::string(from) + "]";
-}
-
 /// The terminal as the job's front end.
 class CliHost : public SortHost {
 public:
@@ -272,41 +259,24 @@ public:
 
     void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,
                          const std::string& error) override {
-        const char* note = "";
-        switch (kind) {
-            case PlacementKind::Copied:
-                break;
-            case PlacementKind::AlreadyThere:
-                note = " (already in place)";
-                break;
-            case PlacementKind::OwnDestination:
-                note = " (is its own destination: left alone)";
-                break;
-            case PlacementKind::Duplicate:
-                break;
-            case PlacementKind::Failed:
-                EndProgressLine();
-                std::fprintf(stderr, "tessavo-cli: not copied: %s -> %s: %s\n",
-                             record.FileName.c_str(), destination.c_str(), error.c_str());
-                return;
-        }
-        if (!m_dryRun) {
+        if (kind != PlacementKind::Failed && !m_dryRun) {
             return;
         }
+        const bool failed = kind == PlacementKind::Failed;
+        const PlannedFile file{record.FileName, kind, destination,
+                               failed ? std::string() : DateNote(record), error};
         EndProgressLine();
-        if (kind == PlacementKind::Duplicate) {
-            std::printf("%s -> (duplicate of %s: not copied)\n", record.FileName.c_str(),
-                        destination.c_str());
-        } else {
-            std::printf("%s -> %s%s  %s\n", record.FileName.c_str(), destination.c_str(), note,
-                        DateNote(record).c_str());
+        if (failed) {
+            std::fprintf(stderr, "tessavo-cli: %s\n", PlanLine(file).c_str());
+            return;
         }
+        std::printf("%s\n", PlanLine(file).c_str());
     }
 
     void ReportCompanion(const ExifData&, const std::string& source,
                          const std::string& destination) override {
         if (m_dryRun) {
-            std::printf("  + %s -> %s\n", source.c_str(), destination.c_str());
+            std::printf("%s\n", CompanionLine(source, destination).c_str());
         }
     }
 

@@ -211,6 +211,10 @@ void TMainForm::CreateControls() {
     Process->setFont(bold);
     connect(Process, &QPushButton::clicked, this, [this] { ProcessClick(); });
 
+    PreviewButton = new QPushButton(QStringLiteral("Предпросмотр"), client);
+    PreviewButton->setObjectName("PreviewButton");
+    connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
+
     CreateStatusBars(client);
 
     // The source list takes whatever the window gains; the buttons keep to the bottom, the
@@ -226,6 +230,7 @@ void TMainForm::CreateControls() {
     buttons->addWidget(StopProcessButton);
     buttons->addWidget(SourcesFileType);
     buttons->addStretch(1);
+    buttons->addWidget(PreviewButton);
     buttons->addWidget(Process);
     auto* controls = new QVBoxLayout;
     controls->setContentsMargins(3, 1, 1, 3);
@@ -352,6 +357,10 @@ void TMainForm::CreateMenu() {
     SpecialDatesMenu->setObjectName("SpecialDatesMenu");
     SpecialDatesMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(SpecialDatesMenu, &QAction::triggered, this, [this] { SpecialDatesMenuClick(); });
+    PreviewMenu = File->addAction(QStringLiteral("Предпросмотр"));
+    PreviewMenu->setObjectName("PreviewMenu");
+    PreviewMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(PreviewMenu, &QAction::triggered, this, [this] { PreviewClick(); });
     UndoLastSort = File->addAction(QStringLiteral("Отменить последнюю сортировку"));
     UndoLastSort->setObjectName("UndoLastSort");
     UndoLastSort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

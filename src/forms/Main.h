@@ -124,6 +124,9 @@ public:
 
     /// Starts a sort job over the source list, or says why it cannot.
     void ProcessClick();
+    /// Shows what a sort job would do now (a dry run, see TPreviewForm), from where the real
+    /// job can be started. Changes nothing: the list stays, no folder is made or opened.
+    void PreviewClick();
     /// Stops the job and brings back the list it was started with.
     void StopProcessButtonClick();
     /// Asks a running job to stop; does not wait.
@@ -301,6 +304,7 @@ private:
     QPushButton* StopProcessButton = nullptr;
     QComboBox* SourcesFileType = nullptr;
     QPushButton* Process = nullptr;
+    QPushButton* PreviewButton = nullptr;
     QStatusBar* InfoBar = nullptr;
     QLabel* InfoPanel = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -312,6 +316,7 @@ private:
     QAction* AddFile = nullptr;
     QAction* SettingsMenu = nullptr;
     QAction* SpecialDatesMenu = nullptr;
+    QAction* PreviewMenu = nullptr;
     QAction* AboutProgram = nullptr;
     QAction* UndoLastSort = nullptr;
     QAction* UnderLine = nullptr;

@@ -226,6 +226,8 @@ void TMainForm::ApplyLanguage() {
     Exit->setText(TranslateText(Exit->text()));
     Process->setText(TranslateText(Process->text()));
     StopProcessButton->setText(TranslateText(StopProcessButton->text()));
+    PreviewButton->setText(TranslateText(PreviewButton->text()));
+    PreviewMenu->setText(TranslateText(PreviewMenu->text()));
     for (QWidget* control :
          {static_cast<QWidget*>(ResultDirectoryEdit), static_cast<QWidget*>(SourcesFileType),
           static_cast<QWidget*>(UserEvents), static_cast<QWidget*>(UserFiles)}) {

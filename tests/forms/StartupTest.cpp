@@ -123,6 +123,7 @@ void StartupTest::ControlsOfTheMainWindow_data() {
         << "SourcesFileType" << true << "Все типы файлов"
         << "Фильтр типов файлов, выберите фото елси видео не нужно. Или наоборот.";
     QTest::addRow("Process") << "Process" << true << "Начать сортировку по дате" << "";
+    QTest::addRow("PreviewButton") << "PreviewButton" << true << "Предпросмотр" << "";
     QTest::addRow("InfoBar") << "InfoBar" << true << "" << "";
     QTest::addRow("StatusBar") << "StatusBar" << true << "" << "";
     QTest::addRow("Progress") << "Progress" << true << "" << "";
@@ -206,8 +207,9 @@ void StartupTest::MenuAndShortcuts() {
     for (const QAction* action : menu->actions()) {
         shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    QCOMPARE(shown, (QStringList{"Настройки", "Отменить последнюю сортировку", "О программе", "-",
-                                 "Выход"}));
+    QCOMPARE(shown, (QStringList{"Настройки", "Предпросмотр", "Отменить последнюю сортировку",
+                                 "О программе", "-", "Выход"}));
+    QCOMPARE(form.findChild<QAction*>("PreviewMenu")->shortcut(), QKeySequence("Ctrl+P"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->text(), QStringLiteral("Добавить папку"));
     QCOMPARE(form.findChild<QAction*>("AddFile")->text(), QStringLiteral("Добавить файл"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->shortcut(), QKeySequence("Ctrl+O"));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/SortHost.h"
+#include "forms/PreviewHost.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace tessavo {
+
+class PreviewJob;
+
+/// The preview dialog: shows the progress of a preview job, lets the user stop it, then shows
+/// the tree it plans (folders with their file counts, each file under its folder with its date
+/// and where it comes from, companions under their file, duplicates and unreadable files in
+/// groups of their own). Accepted when the user starts the real sort from it, rejected when the
+/// user goes back or the job could not plan anything (see Messages). The job's thread is
+/// never called back: a timer looks at it.
+class TPreviewForm : public QDialog {
+    Q_OBJECT
+
+public:
+    /// Texts shown go through `translate`. `job` is started here; `resultDirectory` is the
+    /// one the job was given, as typed.
+    TPreviewForm(std::unique_ptr<PreviewJob> job, const std::string& resultDirectory,
+                 std::function<QString(const QString&)> translate, QWidget* parent = nullptr);
+    /// Stops the job, if it still runs, and waits for its thread.
+    ~TPreviewForm() override;
+
+    /// True once the job has ended and its plan is shown.
+    bool PlanShown() const { return m_planShown; }
+    /// The start-check and error messages of the job, for the window to show.
+    std::vector<std::pair<std::string, MessageKind>> Messages() const;
+    /// The plan as the tree shows it, one line per file and per companion in the words of
+    /// PlanLine and CompanionLine (those of tessavo-cli --dry-run), in the tree's order.
+    std::vector<std::string> PlanLines() const;
+
+private:
+    void Poll();
+    void ShowPlan();
+    QString T(const char* russian) const;
+
+    std::unique_ptr<PreviewJob> m_job;
+    std::string m_result;
+    std::function<QString(const QString&)> m_translate;
+    std::vector<PreviewHost::File> m_files;
+    bool m_planShown = false;
+
+    QLabel* PreviewStatus = nullptr;
+    QProgressBar* PreviewProgress = nullptr;
+    QTreeWidget* PlanTree = nullptr;
+    QPushButton* StartButton = nullptr;
+    QPushButton* BackButton = nullptr;
+    QTimer* PollTimer = nullptr;
+};
+
+}  // namespace tessavo
