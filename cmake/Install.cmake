@@ -40,9 +40,9 @@ set(CPACK_PACKAGE_VENDOR Tessavo)
 set(CPACK_PACKAGE_CONTACT "Tessavo developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "sort photos and videos into folders by the day they were taken")
+# The summary is the Description's first line; this is the long text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "sort photos and videos into folders by the day they were taken
-Tessavo dates every photo and video by the capture time its metadata records
+    "Tessavo dates every photo and video by the capture time its metadata records
 (Exif, XMP, IPTC), else by a date in its content, its name or its file times,
 drops byte-identical duplicates and copies each file into a folder tree
 described with placeholders. The package holds the desktop program (tessavo)
