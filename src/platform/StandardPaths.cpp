@@ -22,6 +22,14 @@ std::string FromQt(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+/// An installed program: its folder is the bin folder of a prefix whose share/tessavo holds the
+/// translations, and none lie beside it. Such a folder is never a place for a user's state, even
+/// when it can be written (root, or a prefix in the user's home).
+bool IsInstalled(const std::string& program) {
+    return !IsRegularFile(program + "langs.ini") &&
+           IsRegularFile(program + "../share/tessavo/langs.ini");
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -60,7 +68,7 @@ std::string UserConfigFolder() {
 
 std::string StateFilePath(const std::string& name) {
     const std::string program = ProgramFolder();
-    if (::access(program.c_str(), W_OK) == 0) {
+    if (!IsInstalled(program) && ::access(program.c_str(), W_OK) == 0) {
         return program + name;
     }
     const std::string user = UserConfigFolder();

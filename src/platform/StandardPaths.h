@@ -16,8 +16,9 @@ std::string DocumentsFolder();
 std::string UserConfigFolder();
 
 /// Where the state file `name` (settings.ini, events.list) lives: the program folder, so that a
-/// portable install can be carried around, unless that folder cannot be written (an installed
-/// package), in which case the per-user configuration folder, created when missing.
+/// portable install can be carried around, unless the program is installed (langs.ini not beside
+/// it but in share/tessavo beside its bin folder) or its folder cannot be written, in which case
+/// the per-user configuration folder, created when missing.
 std::string StateFilePath(const std::string& name);
 
 /// Where langs.ini is read from: the first that exists of the program folder, the per-user

@@ -170,6 +170,14 @@ mkdir -p "$tmp/usr/share/tessavo" && cp "$langs" "$tmp/usr/share/tessavo/langs.i
 printf '[SETTINGS]\nLangBox=4\n' >"$tmp/de.ini"
 run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8" --settings "$tmp/de.ini" "$lib"
 check "installed: German" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
+# Its state is the user's, in ~/.config/tessavo, even when its own folder could be written (run
+# by root, or installed under the user's home): settings.ini is read and the journal kept there.
+mkdir -p "$HOME/.config/tessavo" && cp "$tmp/de.ini" "$HOME/.config/tessavo/settings.ini"
+run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8b" "$lib"
+check "installed: settings.ini from ~/.config/tessavo" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
+check "installed: the journal in ~/.config/tessavo" 1 "$(find "$HOME/.config/tessavo/journals" -name '*.tsv' 2>/dev/null | wc -l)"
+check "installed: nothing written beside the program" "tessavo-cli" "$(ls "$tmp/usr/bin" | tr '\n' ' ' | sed 's/ $//')"
+rm -r "$HOME/.config/tessavo"
 
 # --langs with a table written in Windows-1251, as older ones are.
 printf '"Обработка завершена, найдено" "Done:" "" "" ""\r\n"дубликатов." "duplicates." "" "" ""\r\n' |
