@@ -115,6 +115,9 @@ void JobStateTest::KeyboardOnlyJob() {
     user.Files = {QString::fromStdString(photos[0]), QString::fromStdString(photos[1])};
     QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
     QTRY_COMPARE(Entries(form).size(), 2u);
+    // The offscreen platform gives the window no focus back after a dialog, as a desktop does.
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!user.Messages.isEmpty(), PatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
@@ -225,21 +228,20 @@ void JobStateTest::FolderPickerCreatesAMissingFolder() {
     Window window(tree);
     TMainForm& form = window.Form();
     const QString missing = QString::fromStdString(tree.Path("Sorted/2024"));
-    QStringList asked;
-    QTimer user;
-    connect(&user, &QTimer::timeout, this, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            asked << box->text();
-            box->button(QMessageBox::Yes)->click();
-        } else if (auto* dialog = qobject_cast<FolderDialog*>(modal)) {
-            dialog->selectFile(missing);
+    // The name is typed into the picker; the question it asks then is answered by a second
+    // user (a timer's handler does not run again while it waits in a nested dialog).
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<FolderDialog*>(QApplication::activeModalWidget())) {
+            // Typed as a user types it.
+            Control<QLineEdit>(*dialog, "fileNameEdit")->setText(missing);
             dialog->accept();
         }
     });
-    user.start(5);
+    picker.start(5);
+    BoxAnswerer user(QMessageBox::Yes, false);
     form.findChild<QAction*>("ResultDirectoryBrowse")->trigger();
-    QCOMPARE(asked, QStringList{QStringLiteral("Папки нет. Создать её?\n") + missing});
+    QCOMPARE(user.Messages, QStringList{QStringLiteral("Папки нет. Создать её?\n") + missing});
     QVERIFY(QFileInfo(missing).isDir());
     QCOMPARE(Control<QLineEdit>(form, "ResultDirectory")->text(), missing);
 }
