@@ -33,10 +33,10 @@
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
 #include "forms/FolderDialog.h"
-#include "forms/SpecialDates.h"
 #include "forms/FormLayout.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
+#include "forms/SpecialDates.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextRules.h"
@@ -195,6 +195,8 @@ void TMainForm::CreateControls() {
     SourcesFileType->setInsertPolicy(QComboBox::NoInsert);
     // As wide as its longest item, in whatever language the items are shown.
     SourcesFileType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Never narrower than its longest item: the window grows instead.
+    SourcesFileType->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     SourcesFileType->addItems(
         {QStringLiteral("Все типы файлов"), QStringLiteral("Фотографии"), QStringLiteral("Видео")});
     SourcesFileType->setCurrentIndex(-1);
@@ -245,6 +247,13 @@ void TMainForm::CreateControls() {
     column->addLayout(controls, 1);
     column->addWidget(InfoBar);
     column->addWidget(StatusBar);
+
+    // Tab goes the way the eye reads the window: where to, what, then what to do with it.
+    QWidget* const order[] = {ResultDirectoryEdit, UserFiles,     ClearList, StopProcessButton,
+                              SourcesFileType,     PreviewButton, Process};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void TMainForm::CreateSourceList(QWidget* client) {
@@ -353,14 +362,14 @@ void TMainForm::CreateMenu() {
     SettingsMenu->setObjectName("SettingsMenu");
     SettingsMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(SettingsMenu, &QAction::triggered, this, [this] { SettingsMenuClick(); });
-    SpecialDatesMenu = File->addAction(QStringLiteral("Особые даты…"));
-    SpecialDatesMenu->setObjectName("SpecialDatesMenu");
-    SpecialDatesMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    connect(SpecialDatesMenu, &QAction::triggered, this, [this] { SpecialDatesMenuClick(); });
     PreviewMenu = File->addAction(QStringLiteral("Предпросмотр"));
     PreviewMenu->setObjectName("PreviewMenu");
     PreviewMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(PreviewMenu, &QAction::triggered, this, [this] { PreviewClick(); });
+    SpecialDatesMenu = File->addAction(QStringLiteral("Особые даты…"));
+    SpecialDatesMenu->setObjectName("SpecialDatesMenu");
+    SpecialDatesMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(SpecialDatesMenu, &QAction::triggered, this, [this] { SpecialDatesMenuClick(); });
     UndoLastSort = File->addAction(QStringLiteral("Отменить последнюю сортировку"));
     UndoLastSort->setObjectName("UndoLastSort");
     UndoLastSort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -386,11 +395,10 @@ void TMainForm::CreateMenu() {
         connect(key, &QAction::triggered, this, std::move(action));
         addAction(key);
     };
-    windowKey("MenuKey", {QKeySequence(Qt::ALT | Qt::Key_M), QKeySequence(Qt::Key_F10)},
-              [this] {
-                  menuBar()->setActiveAction(File->menuAction());
-                  File->setActiveAction(File->actions().value(0));
-              });
+    windowKey("MenuKey", {QKeySequence(Qt::ALT | Qt::Key_M), QKeySequence(Qt::Key_F10)}, [this] {
+        menuBar()->setActiveAction(File->menuAction());
+        File->setActiveAction(File->actions().value(0));
+    });
     windowKey("StartKey",
               {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
               [this] {
@@ -433,15 +441,14 @@ void TMainForm::ResultDirectoryChange(const QString& text) {
 
 void TMainForm::ResultDirectoryBrowseClick() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    FolderDialog dialog(this, ResultDirectoryEdit->toolTip(),
-                        ResultDirectoryEdit->text().isEmpty() ? desktop
-                                                              : ResultDirectoryEdit->text());
+    FolderDialog dialog(
+        this, ResultDirectoryEdit->toolTip(),
+        ResultDirectoryEdit->text().isEmpty() ? desktop : ResultDirectoryEdit->text());
     dialog.setObjectName("ResultDirectoryDialog");
     dialog.AskToCreate = [this](const QString& folder) {
-        return QMessageBox::question(
-                   this, QStringLiteral("Tessavo"),
-                   Message("Папки нет. Создать её?") + QLatin1Char('\n') + folder) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(this, QStringLiteral("Tessavo"),
+                                     Message("Папки нет. Создать её?") + QLatin1Char('\n') +
+                                         folder) == QMessageBox::Yes;
     };
     dialog.CreateFailed = [this](const QString& folder, const QString& reason) {
         ShowMessageBox(Message("Не удалось создать папку") + ' ' + folder + ": " + reason,

@@ -100,10 +100,21 @@ void JobStateTest::KeyboardOnlyJob() {
         menu->close();
         QTRY_VERIFY(!menu->isVisible());
     }
-    for (const char* action : {"SettingsMenu", "SpecialDatesMenu", "UndoLastSort", "AboutProgram",
-                               "Exit"}) {
+    for (const char* action :
+         {"SettingsMenu", "SpecialDatesMenu", "UndoLastSort", "AboutProgram", "Exit"}) {
         QVERIFY2(!form.findChild<QAction*>(action)->shortcut().isEmpty(), action);
     }
+
+    // Tab walks the window in reading order (an editable box's own edit counts as the box).
+    QStringList walked;
+    Control<QLineEdit>(form, "ResultDirectory")->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        walked << (focus->objectName().isEmpty() ? focus->parentWidget() : focus)->objectName();
+    }
+    QCOMPARE(walked, (QStringList{"UserFiles", "ClearList", "StopProcessButton", "SourcesFileType",
+                                  "PreviewButton", "Process"}));
 
     // The result folder typed, the files chosen with Ctrl+I, the job started with Ctrl+Enter.
     ModalAnswerer user;

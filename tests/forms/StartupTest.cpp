@@ -142,8 +142,10 @@ void StartupTest::ControlsOfTheMainWindow() {
     UseStateFilesIn(form, tree);
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Tessavo"));
-    // It opens at its first size where the screen allows, and can be resized and maximized.
-    QCOMPARE(form.centralWidget()->size(), QSize(614, 464));
+    // It opens at its first size where the screen and its controls allow, and can be resized
+    // and maximized.
+    QCOMPARE(form.centralWidget()->size(),
+             QSize(614, 464).expandedTo(form.centralWidget()->minimumSizeHint()));
     QVERIFY(form.minimumSize().width() < form.maximumSize().width());
     QVERIFY(form.minimumSize().height() < form.maximumSize().height());
     QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -207,8 +209,8 @@ void StartupTest::MenuAndShortcuts() {
     for (const QAction* action : menu->actions()) {
         shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    QCOMPARE(shown, (QStringList{"Настройки", "Предпросмотр", "Отменить последнюю сортировку",
-                                 "О программе", "-", "Выход"}));
+    QCOMPARE(shown, (QStringList{"Настройки", "Предпросмотр", "Особые даты…",
+                                 "Отменить последнюю сортировку", "О программе", "-", "Выход"}));
     QCOMPARE(form.findChild<QAction*>("PreviewMenu")->shortcut(), QKeySequence("Ctrl+P"));
     QCOMPARE(form.findChild<QAction*>("AddFolder")->text(), QStringLiteral("Добавить папку"));
     QCOMPARE(form.findChild<QAction*>("AddFile")->text(), QStringLiteral("Добавить файл"));
