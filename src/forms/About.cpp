@@ -63,4 +63,12 @@ void TAboutForm::CloseButtonClick() {
     accept();
 }
 
+void TAboutForm::Retranslate(const TextTranslation& translate) {
+    setWindowTitle(translate(windowTitle()));
+    CloseButton->setText(translate(CloseButton->text()));
+    const QString caption = QStringLiteral("Руководство пользователя");
+    InstructionLink->setText(
+        InstructionLink->text().replace(caption, translate(caption).toHtmlEscaped()));
+}
+
 }  // namespace tessavo

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "forms/Translation.h"
+
 class QLabel;
 class QPushButton;
 
@@ -26,6 +28,8 @@ public:
     void InstructionLinkClick();
     /// Closes the box.
     void CloseButtonClick();
+    /// Puts the title, the button and the link's caption into the interface language.
+    void Retranslate(const TextTranslation& translate);
 
 private:
     std::string m_siteAddress;

@@ -166,4 +166,13 @@ bool TEventAddForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TEventAddForm::Retranslate(const TextTranslation& translate) {
+    setWindowTitle(translate(windowTitle()));
+    for (QLabel* label : {DayLabel, MonthLabel, YearLabel}) {
+        label->setText(translate(label->text()));
+    }
+    IsPeriodicEvent->setText(translate(IsPeriodicEvent->text()));
+    EmptyFieldsMessage = TranslateUtf8(EmptyFieldsMessage, translate);
+}
+
 }  // namespace tessavo

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "forms/Translation.h"
 #include "specialdates/Event.h"
 
 class QCheckBox;
@@ -34,6 +35,9 @@ public:
     /// False, with `event` unchanged and the reason in `error`, when a number field does not
     /// hold an integer.
     bool ReadEvent(Event& event, QString& error) const;
+
+    /// Puts the captions and the message into the interface language.
+    void Retranslate(const TextTranslation& translate);
 
     /// Closes the dialog as submitted when the name and the three numbers are not blank;
     /// otherwise shows EmptyFieldsMessage and stays open.

@@ -3,9 +3,9 @@
 namespace tessavo {
 
 Forms::Forms(std::vector<std::string> commandLine)
-    : MainForm(std::move(commandLine)),
+    : MainForm(State, std::move(commandLine)),
       EventAddForm(&MainForm),
-      SettingsForm(&MainForm),
+      SettingsForm(State.Options, &MainForm),
       AboutForm(MainForm.SiteAddress, &MainForm) {
     MainForm.AttachForms(EventAddForm, SettingsForm, AboutForm);
 }

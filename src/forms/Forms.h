@@ -6,6 +6,7 @@
 #include "forms/About.h"
 #include "forms/EvenAdd.h"
 #include "forms/Main.h"
+#include "forms/Session.h"
 #include "forms/SettingsUnit.h"
 
 namespace tessavo {
@@ -22,6 +23,8 @@ public:
     Forms(const Forms&) = delete;
     Forms& operator=(const Forms&) = delete;
 
+    /// The options and the special dates, created first and gone last.
+    Session State;
     TMainForm MainForm;
     TEventAddForm EventAddForm;
     TSettingsForm SettingsForm;

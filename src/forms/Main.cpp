@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/Tessavo.h"
 #include "forms/About.h"
@@ -134,8 +135,8 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 
 }  // namespace
 
-TMainForm::TMainForm(std::vector<std::string> commandLine, QWidget* parent)
-    : QMainWindow(parent), m_commandLine(std::move(commandLine)) {
+TMainForm::TMainForm(Session& session, std::vector<std::string> commandLine, QWidget* parent)
+    : QMainWindow(parent), Events(session.Events), m_commandLine(std::move(commandLine)) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("Tessavo"));
 

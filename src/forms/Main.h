@@ -5,10 +5,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +14,8 @@
 #include "engine/JobState.h"
 #include "engine/MediaKinds.h"
 #include "engine/SortHost.h"
+#include "forms/JobHost.h"
+#include "forms/Session.h"
 #include "specialdates/EventList.h"
 
 class QAction;
@@ -43,17 +42,18 @@ class Tessavo;
 class Translate;
 
 /// The main window: the source list, the result directory, the file-type filter, and the start,
-/// stop and progress of a sort job. It is the job's front end (SortHost): the job's calls come
-/// from its own thread; progress is only stored and shown by the window's timer, while messages,
-/// emptying the list and opening the result directory are carried out on the interface thread
-/// while the job waits, until the window begins to close.
-class TMainForm : public QMainWindow, public SortHost {
+/// stop and progress of a sort job. The job reaches it through its TJobHost, from the job's own
+/// thread; the window's timer shows the progress the host stored and carries out the requests
+/// the host queued.
+class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
     /// Builds the window and runs FormCreate. `commandLine` holds the program's arguments (without
     /// the program's own path), as bytes; they are taken into the source list by FormShow.
-    explicit TMainForm(std::vector<std::string> commandLine = {}, QWidget* parent = nullptr);
+    /// `session` holds the special dates and the options; it outlives the window.
+    explicit TMainForm(Session& session, std::vector<std::string> commandLine = {},
+                       QWidget* parent = nullptr);
     /// Asks a running job to stop and waits until its thread has returned.
     ~TMainForm() override;
 
@@ -70,8 +70,9 @@ public:
     /// The address below which the user manual "/tessavo.html" lies: a file:// URL of the folder
     /// of the installed manual. No trailing slash.
     std::string SiteAddress;
-    /// The special dates: loaded at start-up, looked up by a running job, saved at close.
-    EventList Events;
+    /// The special dates (the session's): loaded at start-up, looked up by a running job, saved
+    /// at every change in their list and at close.
+    EventList& Events;
 
     // --- Source list --------------------------------------------------------------------------
 
@@ -195,27 +196,22 @@ public:
 
     /// The result directory as bytes (what the edit shows, or the exact bytes it was loaded
     /// with while the text is unchanged). Any thread.
-    std::string ResultDirectory() override;
+    std::string ResultDirectory();
     /// Puts `directory` (bytes) into the result-directory edit.
     void SetResultDirectory(const std::string& directory);
 
-    // --- The job's calls (SortHost), from the job's thread ------------------------------------
+    // --- What the job asks of the window, on the interface thread ---------------------------
 
-    std::size_t SourceCount() override;
-    std::optional<std::string> SourceItem(std::size_t index) override;
-    void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
-                      const std::string& label) override;
-    void ShowMessage(const std::string& text, MessageKind kind) override;
-    /// A file that could not be copied, read or deleted: kept for the list the final message
-    /// offers.
-    void ReportPlacement(const ExifData& record, PlacementKind kind, const std::string& destination,
-                         const std::string& error) override;
-    void ReportFailure(FailureKind kind, const std::string& path,
-                       const std::string& reason) override;
-    void ClearSourceList() override;
-    void OpenResultDirectory(const std::string& directory) override;
-    /// The folders that could not be listed since the list was last emptied.
-    std::vector<platform::ScanFailure> SourceFailures() override;
+    /// The job's side of the window (its SortHost).
+    TJobHost& Host() { return m_host; }
+    /// The folders that could not be listed since the list was last emptied. Any thread.
+    std::vector<platform::ScanFailure> ScanFailures();
+    /// The job has read the whole list: it is emptied, unless Stop has just brought it back.
+    void JobEmptiedList();
+    /// Shows a note of the job that awaits no answer.
+    void ShowNotice(const QString& text);
+    /// Shows the progress the job reported since it was last shown.
+    void ShowLatestProgress();
 
     /// Shows `text` in a modal message box titled "Tessavo" and returns when it is answered.
     /// `details`, when given, is behind a button that shows it (as text that can be copied).
@@ -228,22 +224,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct HostCall {
-        std::function<void()> Action;
-        bool Done = false;
-    };
-    struct ProgressReport {
-        bool Pending = false;
-        int Maximum = 0;
-        int Position = 0;
-        std::string Path;
-        std::uint64_t Size = 0;
-        bool LabelPending = false;
-        std::string Label;
-        int LabelPosition = 0;
-        // Files of this job that could not be copied so far.
-        int FailedCopies = 0;
-    };
     /// The phase of the job whose progress is shown, for its time left.
     struct ProgressPhase {
         std::string Label;
@@ -264,9 +244,6 @@ private:
     void TranslatePlaceholderLines();
     /// The window's size as it first opens, where the screen allows.
     QSize DefaultSize() const;
-    /// Carries out the job's pending requests, in order (interface thread).
-    void RunHostCalls();
-    void ShowLatestProgress();
     void DisplayProgress(const ProgressReport& report);
     /// "N из M, P%", with ", осталось ~T" once the pace of the phase is known.
     QString ProgressText(const ProgressReport& report);
@@ -285,10 +262,6 @@ private:
     /// Puts back what the last sort did, after the user has seen how many files that is.
     void UndoLastSortClick();
     void ResultDirectoryChange(const QString& text);
-    void BeginClosing();
-    /// Runs `action` on the interface thread and waits until it has run, or until closing
-    /// begins. Called from the job's thread.
-    void CallOnInterfaceThread(std::function<void()> action);
     std::vector<std::string> ChooseFiles(const QString& title);
     /// Remembers folders that could not be listed, for the next job to report.
     void KeepScanFailures(std::vector<platform::ScanFailure> failures);
@@ -350,27 +323,16 @@ private:
     // The bytes the edit was last filled with, kept while its text is unchanged.
     std::string m_resultDirectoryLoaded;
 
-    // The job.
+    // The job. The host outlives the worker, which the window joins before it goes.
     JobState m_state;
+    TJobHost m_host{*this};
     std::unique_ptr<Tessavo> m_worker;
     // A job has been started and not yet forgotten by Stop or by the next start.
     bool m_jobKnown = false;
-    /// The files of the running job that failed, one line each ("path: reason").
-    std::mutex m_failuresMutex;
-    std::vector<std::string> m_failures;
-
-    // Progress stored by the job, shown by the timer.
-    std::mutex m_progressMutex;
-    ProgressReport m_progress;
+    // The phase whose progress is shown, for its time left.
     ProgressPhase m_phase;
     // Stop was pressed: the display says so and the stopped job's last reports are dropped.
     bool m_stopShown = false;
-
-    // Requests of the job carried out on the interface thread.
-    std::mutex m_hostMutex;
-    std::condition_variable m_hostDone;
-    std::deque<std::shared_ptr<HostCall>> m_hostCalls;
-    bool m_closing = false;
 };
 
 }  // namespace tessavo

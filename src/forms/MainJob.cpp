@@ -4,7 +4,6 @@
 #include "forms/Main.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -49,19 +48,12 @@ void TMainForm::ProcessClick() {
         return;
     }
     m_savedSourceList = m_sources->Snapshot();
-    m_savedScanFailures = SourceFailures();
+    m_savedScanFailures = ScanFailures();
     m_worker.reset();  // joins a finished worker at once
-    m_worker = std::make_unique<Tessavo>(m_state, *this, m_settingsForm->Values(), m_translator);
+    m_worker = std::make_unique<Tessavo>(m_state, m_host, m_settingsForm->Values(), m_translator);
     m_worker->SetSpecialDates(&Events);
     m_worker->SetJournal(NewJournalPath(JournalFolderFor(SettingsPath), "job"), SettingsPath);
-    {
-        const std::lock_guard lock(m_failuresMutex);
-        m_failures.clear();
-    }
-    {
-        const std::lock_guard lock(m_progressMutex);
-        m_progress = {};
-    }
+    m_host.BeginJob();
     m_phase = {};
     m_stopShown = false;
     m_jobKnown = true;
@@ -113,10 +105,7 @@ void TMainForm::StopProcessButtonClick() {
     ForgetScanFailures();
     KeepScanFailures(m_savedScanFailures);
     // What the stopped job still reports is not shown: the display says that it stopped.
-    {
-        const std::lock_guard lock(m_progressMutex);
-        m_progress.Pending = false;
-    }
+    m_host.TakeProgress();
     m_stopShown = true;
     Progress->setValue(0);
     Progress->setTextVisible(false);
@@ -134,23 +123,15 @@ void TMainForm::RequestStop() {
 
 void TMainForm::ShowSortTimerTimer() {
     ShowLatestProgress();
-    RunHostCalls();
+    m_host.RunCalls();
     ShowJobControls();
 }
 
 void TMainForm::ShowLatestProgress() {
-    ProgressReport report;
-    {
-        std::lock_guard lock(m_progressMutex);
-        if (!m_progress.Pending || m_stopShown) {
-            m_progress.Pending = false;
-            return;
-        }
-        report = m_progress;
-        m_progress.Pending = false;
-        m_progress.LabelPending = false;
+    const std::optional<ProgressReport> report = m_host.TakeProgress();
+    if (report && !m_stopShown) {
+        DisplayProgress(*report);
     }
-    DisplayProgress(report);
 }
 
 void TMainForm::DisplayProgress(const ProgressReport& report) {
@@ -226,153 +207,36 @@ QString TMainForm::FormatFileSize(std::uint64_t bytes, const QLocale& locale) {
 }
 
 void TMainForm::StopJobAndWait() {
-    BeginClosing();
+    m_host.BeginClosing();
     if (m_worker) {
         m_worker->RequestStop();
         m_worker->Wait();
     }
 }
 
-// --- The job's calls ---------------------------------------------------------------------------
-
-std::size_t TMainForm::SourceCount() {
-    return m_sources->Count();
-}
-
-std::optional<std::string> TMainForm::SourceItem(std::size_t index) {
-    return m_sources->Item(index);
-}
+// --- What the job asks of the window ----------------------------------------------------------
 
 std::string TMainForm::ResultDirectory() {
     std::lock_guard lock(m_resultMutex);
     return m_resultDirectory;
 }
 
-void TMainForm::ShowProgress(int maximum, int position, const std::string& path, std::uint64_t size,
-                             const std::string& label) {
-    std::lock_guard lock(m_progressMutex);
-    m_progress.Pending = true;
-    m_progress.Maximum = maximum;
-    m_progress.Position = position;
-    m_progress.Path = path;
-    m_progress.Size = size;
-    if (!platform::IsOnlySpaces(label)) {
-        m_progress.LabelPending = true;
-        m_progress.Label = label;
-        m_progress.LabelPosition = position - m_progress.FailedCopies;
-    }
-}
-
-void TMainForm::ShowMessage(const std::string& text, MessageKind kind) {
-    if (kind == MessageKind::Notice) {
-        // A note awaits no answer: the job goes on while the window shows it.
-        QMetaObject::invokeMethod(
-            this, [this, text] { InfoPanel->setText(platform::PathFromBytes(text)); },
-            Qt::QueuedConnection);
-        return;
-    }
-    QString details;
-    if (kind == MessageKind::Summary) {
-        const std::lock_guard lock(m_failuresMutex);
-        for (const std::string& line : m_failures) {
-            details += platform::PathFromBytes(line) + QLatin1Char('\n');
-        }
-    }
-    CallOnInterfaceThread([this, text, kind, details] {
-        ShowMessageBox(platform::PathFromBytes(text), kind, details);
-    });
-}
-
-void TMainForm::ReportPlacement(const ExifData& record, PlacementKind kind,
-                                const std::string& destination, const std::string& error) {
-    if (kind == PlacementKind::Failed) {
-        {
-            const std::lock_guard lock(m_failuresMutex);
-            m_failures.push_back(record.FileName + " -> " + destination + ": " + error);
-        }
-        // The copy count the status bar shows leaves out the files that were not copied.
-        const std::lock_guard lock(m_progressMutex);
-        ++m_progress.FailedCopies;
-    }
-}
-
-void TMainForm::ReportFailure(FailureKind, const std::string& path, const std::string& reason) {
-    const std::lock_guard lock(m_failuresMutex);
-    m_failures.push_back(path + ": " + reason);
-}
-
-std::vector<platform::ScanFailure> TMainForm::SourceFailures() {
+std::vector<platform::ScanFailure> TMainForm::ScanFailures() {
     std::lock_guard lock(m_scanFailuresMutex);
     return m_scanFailures;
 }
 
-void TMainForm::ClearSourceList() {
-    CallOnInterfaceThread([this] {
-        // Stop, pressed just before, has already brought the list back: keep it.
-        if (!m_state.StopRequested) {
-            m_sources->Clear();
-            ForgetScanFailures();
-            UpdateFileCount();
-        }
-    });
-}
-
-void TMainForm::OpenResultDirectory(const std::string& directory) {
-    CallOnInterfaceThread([directory] {
-        QDesktopServices::openUrl(
-            platform::LocalFileUrl(std::string(platform::TrimSpaces(directory))));
-    });
-}
-
-void TMainForm::CallOnInterfaceThread(std::function<void()> action) {
-    auto call = std::make_shared<HostCall>();
-    call->Action = std::move(action);
-    {
-        std::lock_guard lock(m_hostMutex);
-        if (m_closing) {
-            return;
-        }
-        m_hostCalls.push_back(call);
-    }
-    // Carried out as soon as the interface thread is free, rather than at the timer's next tick
-    // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
-    // mutex, passes between the two threads; the window outlives the job, which it joins
-    // before it goes.
-    QMetaObject::invokeMethod(
-        this, [this] { RunHostCalls(); }, Qt::QueuedConnection);
-    std::unique_lock lock(m_hostMutex);
-    m_hostDone.wait(lock, [&] { return call->Done || m_closing; });
-}
-
-void TMainForm::RunHostCalls() {
-    for (;;) {
-        std::shared_ptr<HostCall> call;
-        {
-            std::lock_guard lock(m_hostMutex);
-            if (m_closing || m_hostCalls.empty()) {
-                return;
-            }
-            call = m_hostCalls.front();
-            m_hostCalls.pop_front();
-        }
-        // What the user sees beside a message is the job's latest progress.
-        ShowLatestProgress();
-        call->Action();
-        {
-            std::lock_guard lock(m_hostMutex);
-            call->Done = true;
-        }
-        m_hostDone.notify_all();
+void TMainForm::JobEmptiedList() {
+    // Stop, pressed just before, has already brought the list back: keep it.
+    if (!m_state.StopRequested) {
+        m_sources->Clear();
+        ForgetScanFailures();
+        UpdateFileCount();
     }
 }
 
-void TMainForm::BeginClosing() {
-    {
-        std::lock_guard lock(m_hostMutex);
-        m_closing = true;
-        m_hostCalls.clear();
-    }
-    m_hostDone.notify_all();
+void TMainForm::ShowNotice(const QString& text) {
+    InfoPanel->setText(text);
 }
 
 void TMainForm::ShowMessageBox(const QString& text, MessageKind kind, const QString& details) {

@@ -25,7 +25,7 @@ void TMainForm::PreviewClick() {
         settings = *m_settingsForm->Values().Snapshot();
     }
     const std::string result = ResultDirectory();
-    auto job = std::make_unique<PreviewJob>(m_sources->Snapshot(), SourceFailures(), result,
+    auto job = std::make_unique<PreviewJob>(m_sources->Snapshot(), ScanFailures(), result,
                                             std::move(settings), *Events.Snapshot(), m_translator);
     auto* dialog = new TPreviewForm(
         std::move(job), result, [this](const QString& text) { return TranslateText(text); }, this);

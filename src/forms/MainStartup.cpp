@@ -24,6 +24,7 @@
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
 #include "forms/SpecialDates.h"
+#include "forms/Translation.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
@@ -202,13 +203,7 @@ QString TMainForm::Message(std::string_view russian) const {
 }
 
 void TMainForm::TranslateComboBox(QComboBox* box) const {
-    const QString shown = box->currentText();
-    for (int i = 0; i < box->count(); ++i) {
-        box->setItemText(i, TranslateText(box->itemText(i)));
-    }
-    if (box->isEditable()) {
-        box->setEditText(TranslateText(shown));
-    }
+    tessavo::TranslateComboBox(box, [this](const QString& text) { return TranslateText(text); });
 }
 
 void TMainForm::ApplyLanguage() {
@@ -238,71 +233,16 @@ void TMainForm::ApplyLanguage() {
         TranslatePlaceholderLines();
     }
 
+    // Each dialog puts its own captions into the interface language.
+    const TextTranslation translate = [this](const QString& text) { return TranslateText(text); };
     if (m_eventAddForm != nullptr) {
-        TEventAddForm& dates = *m_eventAddForm;
-        dates.setWindowTitle(TranslateText(dates.windowTitle()));
-        for (const char* name : {"DayLabel", "MonthLabel", "YearLabel"}) {
-            if (auto* label = dates.findChild<QLabel*>(name)) {
-                label->setText(TranslateText(label->text()));
-            }
-        }
-        if (auto* periodic = dates.findChild<QAbstractButton*>("IsPeriodicEvent")) {
-            periodic->setText(TranslateText(periodic->text()));
-        }
-        dates.EmptyFieldsMessage =
-            TranslateText(QString::fromUtf8(dates.EmptyFieldsMessage)).toUtf8().toStdString();
+        m_eventAddForm->Retranslate(translate);
     }
-
     if (m_settingsForm != nullptr) {
-        TSettingsForm& settings = *m_settingsForm;
-        const auto translateCaption = [&settings, this](const char* name) {
-            if (auto* label = settings.findChild<QLabel*>(name)) {
-                label->setText(TranslateText(label->text()));
-            } else if (auto* button = settings.findChild<QAbstractButton*>(name)) {
-                button->setText(TranslateText(button->text()));
-            } else if (auto* group = settings.findChild<QGroupBox*>(name)) {
-                group->setTitle(TranslateText(group->title()));
-            }
-        };
-        settings.setWindowTitle(TranslateText(settings.windowTitle()));
-        for (const char* name :
-             {"LangLabel", "VideoWithPhotoCheckBox", "sGroupBox1", "YearLabel", "MonthLabel",
-              "MonthLabel2", "MonthLabel3", "DayLabel", "NameLabel", "MonthLang", "ExampleLabel",
-              "RenameFileGroup", "RenameSimpleLabel", "Save"}) {
-            translateCaption(name);
-        }
-        for (const char* name : {"UpdateLevelButton", "AddLevelButton"}) {
-            if (auto* button = settings.findChild<QPushButton*>(name)) {
-                button->setToolTip(TranslateText(button->toolTip()));
-            }
-        }
-        // The dating, format and companion options sit together.
-        for (const char* name :
-             {"UndefFileBox", "UndefFileCaption", "VideoHeaderDate", "MetadataDate", "NameDate",
-              "ExtendedFormats", "Sidecars", "DeleteOriginalFile", "RenameOriginalFile"}) {
-            translateCaption(name);
-        }
-        for (std::string* message :
-             {&settings.MissingFolderMessage, &settings.MissingExpressionMessage,
-              &settings.UnstorableTextMessage}) {
-            *message = TranslateText(QString::fromUtf8(*message)).toUtf8().toStdString();
-        }
-        for (const char* name : {"LangBox", "MonthLangBox"}) {
-            if (auto* box = settings.findChild<QComboBox*>(name)) {
-                TranslateComboBox(box);
-            }
-        }
+        m_settingsForm->Retranslate(translate);
     }
-
     if (m_aboutForm != nullptr) {
-        m_aboutForm->setWindowTitle(TranslateText(m_aboutForm->windowTitle()));
-        if (auto* close = m_aboutForm->findChild<QPushButton*>("CloseButton")) {
-            close->setText(TranslateText(close->text()));
-        }
-        if (auto* link = m_aboutForm->findChild<QLabel*>("InstructionLink")) {
-            const QString caption = QStringLiteral("Руководство пользователя");
-            link->setText(link->text().replace(caption, TranslateText(caption).toHtmlEscaped()));
-        }
+        m_aboutForm->Retranslate(translate);
     }
 }
 
@@ -330,7 +270,7 @@ void TMainForm::FormClose() {
     // From here on the job's requests to the interface are dropped instead of waited for, so
     // that nothing waits on a window that is going away. A job waiting on one meets the stop
     // request as soon as it goes on.
-    BeginClosing();
+    m_host.BeginClosing();
 }
 
 void TMainForm::SaveEvents() {

@@ -37,7 +37,8 @@ QLabel* NamedLabel(const char* name, const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
+TSettingsForm::TSettingsForm(Settings& values, QWidget* parent)
+    : QDialog(parent), m_values(values) {
     setObjectName("SettingsForm");
     setWindowTitle(QStringLiteral("Настройки"));
     CreateControls();
@@ -476,6 +477,35 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
         UpdateExamplePath();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TSettingsForm::Retranslate(const TextTranslation& translate) {
+    setWindowTitle(translate(windowTitle()));
+    for (QLabel* label : findChildren<QLabel*>()) {
+        // The placeholder captions are named labels of their own; the rest are the fields'.
+        if (!label->objectName().isEmpty()) {
+            label->setText(translate(label->text()));
+        }
+    }
+    for (QCheckBox* box :
+         {VideoWithPhotoCheckBox, UndefFileBox, VideoHeaderDate, MetadataDate, NameDate,
+          ExtendedFormats, Sidecars, DeleteOriginalFile, RenameOriginalFile}) {
+        box->setText(translate(box->text()));
+    }
+    Save->setText(translate(Save->text()));
+    for (QGroupBox* group : {sGroupBox1, RenameFileGroup}) {
+        group->setTitle(translate(group->title()));
+    }
+    for (QPushButton* button : {UpdateLevelButton, AddLevelButton}) {
+        button->setToolTip(translate(button->toolTip()));
+    }
+    for (std::string* message :
+         {&MissingFolderMessage, &MissingExpressionMessage, &UnstorableTextMessage}) {
+        *message = TranslateUtf8(*message, translate);
+    }
+    for (QComboBox* box : {LangBox, MonthLangBox}) {
+        TranslateComboBox(box, translate);
+    }
 }
 
 }  // namespace tessavo

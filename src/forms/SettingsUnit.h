@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "forms/Translation.h"
 #include "naming/MonthNames.h"
 #include "settings/Settings.h"
 
@@ -19,15 +20,15 @@ class QPushButton;
 namespace tessavo {
 
 /// The settings dialog, "Настройки". Created once at start-up and kept hidden until the main
-/// window's menu shows it. It owns the program's working copy of the options: the dialog edits
-/// it, the loader fills it and a running sort job reads it file by file. Every change made in a
-/// control goes into the options at once, through Settings::Update, so a running job sees it
-/// from its next file on.
+/// window's menu shows it. It edits the session's working copy of the options, which the loader
+/// fills and a running sort job reads file by file. Every change made in a control goes into the
+/// options at once, through Settings::Update, so a running job sees it from its next file on.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TSettingsForm(QWidget* parent = nullptr);
+    /// `values`: the working copy of the options, which outlives the dialog.
+    explicit TSettingsForm(Settings& values, QWidget* parent = nullptr);
 
     /// The working copy of the options (thread-safe; see Settings).
     Settings& Values() { return m_values; }
@@ -91,6 +92,9 @@ public:
     /// and a failed write shows its error; both keep the dialog open.
     void SaveClick();
 
+    /// Puts the captions, hints, items and messages into the interface language.
+    void Retranslate(const TextTranslation& translate);
+
     /// Closes like the window's close button: refused, with MissingFolderMessage, while the
     /// options are invalid.
     void reject() override;
@@ -115,7 +119,7 @@ private:
     void Edit(const std::function<void(SettingsValues&)>& edit);
     void ShowMessage(const QString& text, bool warning);
 
-    Settings m_values;
+    Settings& m_values;
     bool m_showing = false;
     // The dialog has been sized to its screen once; later showings only keep it there.
     bool m_fitted = false;

@@ -293,8 +293,8 @@ void FitTest::EveryFormFitsItsScreen() {
     form.EndPlaceholderMode();
     form.SourceList().Append(std::vector<std::string>(10122, "/photos/IMG_0001.jpg"));
     form.UpdateFileCount();
-    form.ShowProgress(20244, 10122, "/photos/2010/IMG_0001.jpg", 3500000,
-                      form.Message("скопировано").toStdString());
+    form.Host().ShowProgress(20244, 10122, "/photos/2010/IMG_0001.jpg", 3500000,
+                             form.Message("скопировано").toStdString());
     QTRY_VERIFY(!PanelText(form, "StatusBar", 1).isEmpty());
     QVERIFY(!PanelText(form, "InfoBar", 0).isEmpty());
     QApplication::processEvents();

@@ -88,8 +88,8 @@ void JobControlTest::ProgressShowsTheLatestReportOfEachPhase() {
     const std::string path = "/photos/IMG_0001.JPG";
 
     // Collection: several reports between two ticks show as the latest.
-    form.ShowProgress(10, 4, "/photos/earlier.jpg", 0, "обработано");
-    form.ShowProgress(10, 5, path, 0, "обработано");
+    form.Host().ShowProgress(10, 4, "/photos/earlier.jpg", 0, "обработано");
+    form.Host().ShowProgress(10, 5, path, 0, "обработано");
     form.ShowSortTimerTimer();
     QCOMPARE(progress->maximum(), 10);
     QCOMPARE(progress->value(), 5);
@@ -97,20 +97,20 @@ void JobControlTest::ProgressShowsTheLatestReportOfEachPhase() {
     QCOMPARE(PanelText(form, "InfoBar", 0), QStringLiteral("Текущий файл: /photos/IMG_0001.JPG "));
 
     // Duplicate search: the collection text stays, the indicator follows the position.
-    form.ShowProgress(100, 7, {}, 0, {});
+    form.Host().ShowProgress(100, 7, {}, 0, {});
     form.ShowSortTimerTimer();
     QCOMPARE(PanelText(form, "StatusBar", 1), QStringLiteral("обработано 5 файлов."));
     QCOMPARE(PanelText(form, "InfoBar", 0), QStringLiteral("Поиск дубликатов ..."));
-    form.ShowProgress(100, 10, {}, 0, {});
+    form.Host().ShowProgress(100, 10, {}, 0, {});
     form.ShowSortTimerTimer();
     QCOMPARE(PanelText(form, "InfoBar", 0), QStringLiteral("Поиск дубликатов ."));
 
     // Copying a 3 GB file shows its size; the last report of a phase resets the display.
-    form.ShowProgress(3, 2, path, 3ull << 30, "скопировано");
+    form.Host().ShowProgress(3, 2, path, 3ull << 30, "скопировано");
     form.ShowSortTimerTimer();
     QCOMPARE(PanelText(form, "InfoBar", 0),
              QStringLiteral("Текущий файл: /photos/IMG_0001.JPG 3 Gb"));
-    form.ShowProgress(3, 3, path, 10, "скопировано");
+    form.Host().ShowProgress(3, 3, path, 10, "скопировано");
     form.ShowSortTimerTimer();
     QCOMPARE(PanelText(form, "StatusBar", 1), QStringLiteral("скопировано 3 файлов."));
     QCOMPARE(progress->value(), 0);
