@@ -83,16 +83,19 @@ void RunPreview(TMainForm& form, std::size_t listed, std::chrono::steady_clock::
     waiting.exec();
     const double seconds = std::chrono::duration<double>(shown - start).count();
     const double stallMs = std::chrono::duration<double, std::milli>(longestStall).count();
-    const std::vector<std::string> lines = preview->PlanLines();
-    const auto duplicates = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find(" -> (duplicate of ") != std::string::npos;
+    // Counted line by line: the lines of a large plan, kept, would weigh on the peak measured.
+    std::size_t lines = 0;
+    std::size_t duplicates = 0;
+    preview->ForEachPlanLine([&](const std::string& line) {
+        ++lines;
+        duplicates += line.find(" -> (duplicate of ") != std::string::npos ? 1 : 0;
     });
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "phase=window-preview files=%zu whole_s=%.4f peak_rss_kb=%ld lines=%zu "
-        "duplicates=%td longest_stall_ms=%.1f\n",
-        listed, seconds, usage.ru_maxrss, lines.size(), duplicates, stallMs);
+        "duplicates=%zu longest_stall_ms=%.1f\n",
+        listed, seconds, usage.ru_maxrss, lines, duplicates, stallMs);
 }
 
 int Main(int argc, char** argv) {

@@ -157,4 +157,10 @@ std::vector<std::string> TPreviewForm::PlanLines() const {
     return tree != nullptr ? tree->PlanLines() : std::vector<std::string>();
 }
 
+void TPreviewForm::ForEachPlanLine(const std::function<void(const std::string&)>& line) const {
+    if (const PreviewTree* tree = m_model->Tree()) {
+        tree->ForEachPlanLine(line);
+    }
+}
+
 }  // namespace tessavo

@@ -47,6 +47,8 @@ public:
     /// The plan as the tree shows it, one line per file and per companion in the words of
     /// PlanLine and CompanionLine (those of tessavo-cli --dry-run), in the tree's order.
     std::vector<std::string> PlanLines() const;
+    /// The same lines, each given to `line` in turn and not kept (none before PlanShown).
+    void ForEachPlanLine(const std::function<void(const std::string&)>& line) const;
 
 private:
     void Poll();

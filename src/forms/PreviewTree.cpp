@@ -136,6 +136,11 @@ std::size_t PreviewTree::RowCount(std::uint32_t folder) const {
 std::vector<std::string> PreviewTree::PlanLines() const {
     std::vector<std::string> lines;
     lines.reserve(m_files.size());
+    ForEachPlanLine([&](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
+void PreviewTree::ForEachPlanLine(const std::function<void(const std::string&)>& line) const {
     // Folders and the next child to visit in each, from the root down.
     std::vector<std::pair<std::uint32_t, std::size_t>> stack{{Root, 0}};
     while (!stack.empty()) {
@@ -151,12 +156,11 @@ std::vector<std::string> PreviewTree::PlanLines() const {
             continue;
         }
         const PreviewHost::File& file = m_files[child & ~FileBit];
-        lines.push_back(PlanLine(file.Plan));
+        line(PlanLine(file.Plan));
         for (const auto& [source, destination] : file.Companions) {
-            lines.push_back(CompanionLine(source, destination));
+            line(CompanionLine(source, destination));
         }
     }
-    return lines;
 }
 
 }  // namespace tessavo

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,8 @@ public:
     /// One line per file and per companion, in the words of PlanLine and CompanionLine, in the
     /// tree's order (depth first, as a fully opened tree lists them).
     std::vector<std::string> PlanLines() const;
+    /// The same lines, each given to `line` in turn and not kept.
+    void ForEachPlanLine(const std::function<void(const std::string&)>& line) const;
 
 private:
     std::uint32_t FolderOfFile(std::string_view folder, std::string_view result);
