@@ -7,8 +7,9 @@
 //
 // Prints one line: the number of listed files, the time from the drop of the PATHs to the end of
 // the job, the final message and the peak memory. With --preview the window's preview runs
-// instead (a dry run shown as the planned tree), and the line tells the planned lines and the
-// duplicates among them in place of the final message.
+// instead (a dry run shown as the planned tree), and the line tells the planned lines, the
+// duplicates among them and the longest time the interface thread was busy in one go, in place
+// of the final message.
 
 #include <sys/resource.h>
 
@@ -53,31 +54,48 @@ constexpr const char* UsageText =
     "Runs one sort job (or its preview) from the main window over the files of the PATHs and\n"
     "prints its time.\n";
 
-/// Runs the preview of the listed files until its tree is shown; prints the line and returns.
+/// Runs the preview of the listed files until its tree is shown and laid out; prints the line
+/// and returns. A 10 ms timer runs all along: the longest gap between its ticks is the longest
+/// time the interface thread was busy in one go.
 void RunPreview(TMainForm& form, std::size_t listed, std::chrono::steady_clock::time_point start) {
+    using Clock = std::chrono::steady_clock;
     form.PreviewClick();
     auto* preview = form.findChild<TPreviewForm*>("PreviewForm");
     QEventLoop waiting;
     QTimer poll;
+    Clock::time_point shown{};
+    Clock::time_point lastTick = Clock::now();
+    Clock::duration longestStall{};
+    int ticksSinceShown = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (preview->PlanShown()) {
+        const Clock::time_point now = Clock::now();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+        if (shown == Clock::time_point{} && preview->PlanShown()) {
+            shown = now;
+        }
+        // A few ticks more, so that the view lays out and paints the rows it shows.
+        if (shown != Clock::time_point{} && ++ticksSinceShown > 3) {
             waiting.quit();
         }
     });
     poll.start(10);
     waiting.exec();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::vector<std::string> lines = preview->PlanLines();
-    const auto duplicates = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find(" -> (duplicate of ") != std::string::npos;
+    const double seconds = std::chrono::duration<double>(shown - start).count();
+    const double stallMs = std::chrono::duration<double, std::milli>(longestStall).count();
+    // Counted line by line: the lines of a large plan, kept, would weigh on the peak measured.
+    std::size_t lines = 0;
+    std::size_t duplicates = 0;
+    preview->ForEachPlanLine([&](const std::string& line) {
+        ++lines;
+        duplicates += line.find(" -> (duplicate of ") != std::string::npos ? 1 : 0;
     });
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "phase=window-preview files=%zu whole_s=%.4f peak_rss_kb=%ld lines=%zu "
-        "duplicates=%td\n",
-        listed, seconds, usage.ru_maxrss, lines.size(), duplicates);
+        "duplicates=%zu longest_stall_ms=%.1f\n",
+        listed, seconds, usage.ru_maxrss, lines, duplicates, stallMs);
 }
 
 int Main(int argc, char** argv) {

@@ -28,7 +28,7 @@ void TMainForm::PreviewClick() {
     auto job = std::make_unique<PreviewJob>(m_sources->Snapshot(), ScanFailures(), result,
                                             std::move(settings), *Events.Snapshot(), m_translator);
     auto* dialog = new TPreviewForm(
-        std::move(job), result, [this](const QString& text) { return TranslateText(text); }, this);
+        std::move(job), [this](const QString& text) { return TranslateText(text); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog](int answer) {
         // Why nothing could be planned, told by the window as a real job's start would be.

@@ -16,10 +16,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 
 namespace tessavo {
 
+class PlanModel;
 class PreviewJob;
 
 /// The preview dialog: shows the progress of a preview job, lets the user stop it, then shows
@@ -27,15 +28,15 @@ class PreviewJob;
 /// and where it comes from, companions under their file, duplicates and unreadable files in
 /// groups of their own). Accepted when the user starts the real sort from it, rejected when the
 /// user goes back or the job could not plan anything (see Messages). The job's thread is
-/// never called back: a timer looks at it.
+/// never called back: a timer looks at it. The tree is built on the job's thread and shown
+/// through a lazy model (PlanModel), so that its rows are made only as they are seen.
 class TPreviewForm : public QDialog {
     Q_OBJECT
 
 public:
-    /// Texts shown go through `translate`. `job` is started here; `resultDirectory` is the
-    /// one the job was given, as typed.
-    TPreviewForm(std::unique_ptr<PreviewJob> job, const std::string& resultDirectory,
-                 std::function<QString(const QString&)> translate, QWidget* parent = nullptr);
+    /// Texts shown go through `translate`. `job` is started here.
+    TPreviewForm(std::unique_ptr<PreviewJob> job, std::function<QString(const QString&)> translate,
+                 QWidget* parent = nullptr);
     /// Stops the job, if it still runs, and waits for its thread.
     ~TPreviewForm() override;
 
@@ -46,6 +47,8 @@ public:
     /// The plan as the tree shows it, one line per file and per companion in the words of
     /// PlanLine and CompanionLine (those of tessavo-cli --dry-run), in the tree's order.
     std::vector<std::string> PlanLines() const;
+    /// The same lines, each given to `line` in turn and not kept (none before PlanShown).
+    void ForEachPlanLine(const std::function<void(const std::string&)>& line) const;
 
 private:
     void Poll();
@@ -53,14 +56,13 @@ private:
     QString T(const char* russian) const;
 
     std::unique_ptr<PreviewJob> m_job;
-    std::string m_result;
     std::function<QString(const QString&)> m_translate;
-    std::vector<PreviewHost::File> m_files;
+    PlanModel* m_model = nullptr;
     bool m_planShown = false;
 
     QLabel* PreviewStatus = nullptr;
     QProgressBar* PreviewProgress = nullptr;
-    QTreeWidget* PlanTree = nullptr;
+    QTreeView* PlanTree = nullptr;
     QPushButton* StartButton = nullptr;
     QPushButton* BackButton = nullptr;
     QTimer* PollTimer = nullptr;

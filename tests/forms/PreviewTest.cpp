@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -154,18 +155,26 @@ void PreviewTest::PlansWhatTheCommandLineDryRunPlansAndWritesNothing() {
 
     // The tree: folders in order with their counts, the duplicates last, the marks in the
     // window's language.
-    auto* planTree = preview->findChild<QTreeWidget*>("PlanTree");
+    auto* planTree = preview->findChild<QTreeView*>("PlanTree");
+    QAbstractItemModel* model = planTree->model();
+    // Every row's index, parent and texts agree, as a view walking the model would need.
+    const QAbstractItemModelTester tester(model,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList top;
-    for (int i = 0; i < planTree->topLevelItemCount(); ++i) {
-        top << planTree->topLevelItem(i)->text(0);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        top << model->index(i, 0).data().toString();
+        // A plan this small opens whole.
+        QVERIFY(planTree->isExpanded(model->index(i, 0)));
     }
     QCOMPARE(top, (QStringList{"2012 (2)", "unsorted (1)", "video (1)", "Дубликаты (1)"}));
-    QCOMPARE(planTree->topLevelItem(0)->child(0)->text(0), QStringLiteral("05 (2)"));
+    QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("05 (2)"));
     const auto undated =
-        planTree->findItems(QStringLiteral("scan.jpg"), Qt::MatchExactly | Qt::MatchRecursive);
+        model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("scan.jpg"), -1,
+                     Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(undated.size(), 1);
-    QCOMPARE(undated[0]->text(1), QStringLiteral("без даты"));
-    QCOMPARE(undated[0]->text(3), QString::fromStdString(library.Camera + "/scan.jpg"));
+    QCOMPARE(undated[0].siblingAtColumn(1).data().toString(), QStringLiteral("без даты"));
+    QCOMPARE(undated[0].siblingAtColumn(3).data().toString(),
+             QString::fromStdString(library.Camera + "/scan.jpg"));
 
     // Nothing written, nothing opened, nothing said; the list as it was.
     QVERIFY(!platform::Exists(library.Result));
