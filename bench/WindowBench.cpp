@@ -138,10 +138,16 @@ int Main(int argc, char** argv) {
 
     // Answers the final message soon after it is shown (the window itself looks at the job
     // every 50 ms), and ends the wait once the job's thread has returned.
+    // The same timer measures the longest time the interface thread kept it waiting.
     QString summary;
     QEventLoop waiting;
     QTimer answerer;
+    auto lastTick = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestStall{};
     QObject::connect(&answerer, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             summary = box->text();
             box->button(QMessageBox::Ok)->click();
@@ -158,6 +164,7 @@ int Main(int argc, char** argv) {
         return 0;
     }
     form.ProcessClick();
+    lastTick = std::chrono::steady_clock::now();
     answerer.start(10);
     waiting.exec();
     const double seconds =
@@ -165,8 +172,10 @@ int Main(int argc, char** argv) {
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("phase=window files=%zu whole_s=%.4f peak_rss_kb=%ld summary=%s\n", listed, seconds,
-                usage.ru_maxrss, summary.toStdString().c_str());
+    const double stallMs = std::chrono::duration<double, std::milli>(longestStall).count();
+    std::printf(
+        "phase=window files=%zu whole_s=%.4f peak_rss_kb=%ld longest_stall_ms=%.1f summary=%s\n",
+        listed, seconds, usage.ru_maxrss, stallMs, summary.toStdString().c_str());
     return 0;
 }
 
