@@ -201,9 +201,9 @@ FoundDate DateOfContent(const ExifData& record, const CaptureDateOptions& option
     if (!record.IsVideo) {
         return DateOfImage(ownFile(), options.MetadataDate);
     }
-    if (!record.ThumbFileName.empty()) {
+    if (!record.ThumbFileName().empty()) {
         FoundDate found =
-            DateOfImage(platform::ReadOnlyFile(record.ThumbFileName), options.MetadataDate);
+            DateOfImage(platform::ReadOnlyFile(record.ThumbFileName()), options.MetadataDate);
         if (!found.Text.empty()) {
             found.From = DateSource::Companion;
             return found;

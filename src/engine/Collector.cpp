@@ -36,7 +36,7 @@ ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile
     record.FileSize = file.IsOpen() ? file.Size().value_or(UnknownFileSize) : 0;
     record.FileName = path;
     record.IsVideo = IsVideoFile(path, tables);
-    record.ThumbFileName = ThumbnailFor(path, finder);
+    record.SetThumbFileName(ThumbnailFor(path, finder));
     AssignCaptureDate(record, options, &file);
     return record;
 }
@@ -188,7 +188,7 @@ void Collector::Work() {
                     slot.Record = CollectListedFile(slot.Path, dateOptions, tables, &finder,
                                                     &slot.Unreadable);
                     if (slot.Record && options->Sidecars) {
-                        slot.Record->Sidecars = finder.SidecarsOf(slot.Path);
+                        slot.Record->SetSidecars(finder.SidecarsOf(slot.Path));
                     }
                     if (slot.Record) {
                         // The record keeps the path the job's thread handed in, and this

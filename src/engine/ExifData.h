@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -47,6 +48,48 @@ private:
     unsigned char m_size = 0;
 };
 
+/// The files that travel with a collected file: its ".THM" companion and its edit files.
+struct CompanionPaths {
+    std::string ThumbFileName;
+    std::vector<std::string> Sidecars;
+};
+
+/// A CompanionPaths behind one pointer, copied with its value. Most files have no companion,
+/// and a job holds a record per listed file: an empty slot costs 8 bytes instead of 56.
+class CompanionSlot {
+public:
+    CompanionSlot() = default;
+    CompanionSlot(const CompanionSlot& other)
+        : m_paths(other.m_paths ? std::make_unique<CompanionPaths>(*other.m_paths) : nullptr) {}
+    CompanionSlot(CompanionSlot&&) noexcept = default;
+    CompanionSlot& operator=(const CompanionSlot& other) {
+        if (this != &other) {
+            m_paths = other.m_paths ? std::make_unique<CompanionPaths>(*other.m_paths) : nullptr;
+        }
+        return *this;
+    }
+    CompanionSlot& operator=(CompanionSlot&&) noexcept = default;
+    ~CompanionSlot() = default;
+
+    /// The companions; none when nothing was ever written.
+    const CompanionPaths& operator*() const { return m_paths ? *m_paths : None(); }
+    const CompanionPaths* operator->() const { return &**this; }
+    /// The companions to change, created empty at the first write.
+    CompanionPaths& Edit() {
+        if (!m_paths) {
+            m_paths = std::make_unique<CompanionPaths>();
+        }
+        return *m_paths;
+    }
+
+private:
+    static const CompanionPaths& None() {
+        static const CompanionPaths none;
+        return none;
+    }
+    std::unique_ptr<CompanionPaths> m_paths;
+};
+
 /// One collected file of a sort job. A plain copyable value. A job holds one per listed file:
 /// the members are ordered so that the small ones share their padding.
 struct ExifData {
@@ -54,11 +97,25 @@ struct ExifData {
     std::string FileName;
     /// The file's size from FileSizeOf (64-bit: videos of several GiB are sized correctly).
     std::uint64_t FileSize = 0;
-    /// Path of the file's ".THM" companion, looked up for every file; empty when there is none.
-    std::string ThumbFileName;
-    /// Paths of the file's edit files (IMG_0001.xmp, IMG_0001.CR2.xmp, ...), found when the
-    /// Sidecars option is on; they travel with the file.
-    std::vector<std::string> Sidecars;
+    /// Its ".THM" companion, looked up for every file (empty when there is none), and its edit
+    /// files (IMG_0001.xmp, IMG_0001.CR2.xmp, ...), found when the Sidecars option is on; they
+    /// travel with the file.
+    CompanionSlot Companions;
+
+    const std::string& ThumbFileName() const { return Companions->ThumbFileName; }
+    const std::vector<std::string>& Sidecars() const { return Companions->Sidecars; }
+    /// Sets the ".THM" companion; an empty path allocates nothing.
+    void SetThumbFileName(std::string path) {
+        if (!path.empty() || !Companions->ThumbFileName.empty()) {
+            Companions.Edit().ThumbFileName = std::move(path);
+        }
+    }
+    /// Sets the edit files; none allocates nothing.
+    void SetSidecars(std::vector<std::string> paths) {
+        if (!paths.empty() || !Companions->Sidecars.empty()) {
+            Companions.Edit().Sidecars = std::move(paths);
+        }
+    }
     /// The capture date as 19 characters shaped 2012:05:04 21:49:19, or empty.
     DateTextValue DateText;
     /// The date text placement uses in preference to DateText; the same at collection.

@@ -66,11 +66,11 @@ FileGroup FileGroup::Of(std::span<const ExifData* const> records, bool sidecars)
             records[i]->FileSize, i);
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!records[i]->ThumbFileName.empty()) {
-            add(GroupRole::Thumb, records[i]->ThumbFileName, i, UnknownFileSize, 0);
+        if (!records[i]->ThumbFileName().empty()) {
+            add(GroupRole::Thumb, records[i]->ThumbFileName(), i, UnknownFileSize, 0);
         }
         if (sidecars) {
-            for (const std::string& sidecar : records[i]->Sidecars) {
+            for (const std::string& sidecar : records[i]->Sidecars()) {
                 add(GroupRole::Sidecar, sidecar, i, UnknownFileSize, 0);
             }
         }

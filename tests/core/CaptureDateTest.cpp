@@ -149,8 +149,8 @@ TEST_F(CaptureDateTest, SourceOfTheDateDependsOnTheKindAndTheCompanion) {
             ExifData record;
             record.FileName = Path(c.file);
             record.IsVideo = c.isVideo;
-            record.ThumbFileName = ThumbnailFor(record.FileName);
-            EXPECT_EQ(record.ThumbFileName, *c.thumb ? Path(c.thumb) : "");
+            record.SetThumbFileName(ThumbnailFor(record.FileName));
+            EXPECT_EQ(record.ThumbFileName(), *c.thumb ? Path(c.thumb) : "");
             AssignCaptureDate(record, options);
             EXPECT_EQ(record.HasDate, !c.expected.empty());
             EXPECT_EQ(record.DateText, c.expected);
@@ -238,7 +238,7 @@ TEST_F(CaptureDateTest, TheFirstRealDateWinsInTheOrderOfTheSources) {
         ExifData record;
         record.FileName = Path(c.file);
         record.IsVideo = record.FileName.ends_with(".mp4");
-        record.ThumbFileName = ThumbnailFor(record.FileName);
+        record.SetThumbFileName(ThumbnailFor(record.FileName));
         SetTimes(record.FileName, 1115251200, 1115251200);
         const std::pair<CaptureDateOptions, const Expected*> runs[] = {
             {{}, &c.all},
@@ -296,7 +296,7 @@ TEST_F(CaptureDateTest, MetadataDateBeatsTheHeadScan) {
     Write("MVI_0001.THM", JpegWithExif(100));
     record.FileName = Write("MVI_0001.MOV", "video");
     record.IsVideo = true;
-    record.ThumbFileName = ThumbnailFor(record.FileName);
+    record.SetThumbFileName(ThumbnailFor(record.FileName));
     AssignCaptureDate(record, {.DateByFileTimes = false});
     EXPECT_EQ(record.DateText, "2012:05:04 21:49:19");
     EXPECT_EQ(record.DateFrom, DateSource::Companion);
@@ -320,8 +320,8 @@ TEST_F(CaptureDateTest, VideoHeaderComesAfterTheCompanionAndBeforeTheName) {
     AssignCaptureDate(record, {.VideoHeaderDate = false, .NameDate = false});
     EXPECT_EQ(record.DateFrom, DateSource::FileTimes);
 
-    record.ThumbFileName =
-        Write("v/VID_20190821_105723.THM", HeadWithDate(100, 5, "2011:01:02 03:04:05"));
+    record.SetThumbFileName(
+        Write("v/VID_20190821_105723.THM", HeadWithDate(100, 5, "2011:01:02 03:04:05")));
     AssignCaptureDate(record, {});
     EXPECT_EQ(record.DateText, "2011:01:02 03:04:05");
     EXPECT_EQ(record.DateFrom, DateSource::Companion);

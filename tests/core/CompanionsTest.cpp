@@ -51,8 +51,8 @@ ExifData Media(const std::string& path, bool video = false, const std::string& t
     ExifData record;
     record.FileName = path;
     record.IsVideo = video;
-    record.ThumbFileName = thumb;
-    record.Sidecars = std::move(sidecars);
+    record.SetThumbFileName(thumb);
+    record.SetSidecars(std::move(sidecars));
     return record;
 }
 
@@ -136,7 +136,7 @@ class CompanionPlacementTest : public test::PlacementTest {
 protected:
     ExifData Photo(const std::string& relative, const std::string& content) {
         ExifData record = Record(relative, content);
-        record.Sidecars = platform::CompanionFinder().SidecarsOf(record.FileName);
+        record.SetSidecars(platform::CompanionFinder().SidecarsOf(record.FileName));
         return record;
     }
 

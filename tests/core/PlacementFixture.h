@@ -21,7 +21,7 @@ protected:
         record.FileName = Write(relative, content);
         record.FileSize = content.size();
         record.IsVideo = video;
-        record.ThumbFileName = ThumbnailFor(record.FileName);
+        record.SetThumbFileName(ThumbnailFor(record.FileName));
         AssignCaptureDate(record, {.DateByFileTimes = false});
         return record;
     }

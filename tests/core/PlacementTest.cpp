@@ -394,7 +394,7 @@ TEST_F(PlacementTest, VideoAndCompanionTakeTheFirstNameFreeForBoth) {
     EXPECT_EQ(Read(Path("result/video/2012/05/MVI_2.THM")), thumb);
     EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0001.THM")), "someone else's thumbnail");
     EXPECT_FALSE(platform::Exists(video.FileName));
-    EXPECT_FALSE(platform::Exists(video.ThumbFileName));
+    EXPECT_FALSE(platform::Exists(video.ThumbFileName()));
 }
 
 // Across file systems a source is copied, and goes only once its copy is flushed and verified.
@@ -466,7 +466,7 @@ TEST_F(PlacementTest, OnOneFileSystemSourcesAreMovedAcrossTwoCopied) {
         EXPECT_EQ(after->SameFileAs(*before), !across);
         EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0005.THM")), date);
         EXPECT_FALSE(platform::Exists(video.FileName));
-        EXPECT_FALSE(platform::Exists(video.ThumbFileName));
+        EXPECT_FALSE(platform::Exists(video.ThumbFileName()));
     }
 }
 
@@ -477,16 +477,16 @@ TEST_F(PlacementTest, AVideoWhoseCompanionCannotBeCopiedKeepsBothSources) {
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     Write("in/MVI_0002.THM", HeadWithDate(80, 0, "2012:05:04 21:49:19"));
     const ExifData video = Record("in/MVI_0002.AVI", "video bytes", true);
-    ASSERT_EQ(::chmod(video.ThumbFileName.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(video.ThumbFileName().c_str(), 0), 0);
     PlacementResult result;
     {
         test::WithoutFilePowers asAnyUser;
         result = Place(video);
     }
     EXPECT_EQ(result.Kind, PlacementKind::Failed);
-    EXPECT_NE(result.Error.find(video.ThumbFileName), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find(video.ThumbFileName()), std::string::npos) << result.Error;
     EXPECT_TRUE(platform::Exists(video.FileName));
-    EXPECT_TRUE(platform::Exists(video.ThumbFileName));
+    EXPECT_TRUE(platform::Exists(video.ThumbFileName()));
 }
 
 // A video found already in place has its companion put beside it; where another video's
@@ -503,7 +503,7 @@ TEST_F(PlacementTest, AVideoFoundInPlaceGoesOnlyWithItsCompanion) {
     EXPECT_EQ(Place(alone).Kind, PlacementKind::AlreadyThere);
     EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0003.THM")), thumb);
     EXPECT_FALSE(platform::Exists(alone.FileName));
-    EXPECT_FALSE(platform::Exists(alone.ThumbFileName));
+    EXPECT_FALSE(platform::Exists(alone.ThumbFileName()));
 
     Write("result/video/2012/05/MVI_0003.THM", "another video's thumbnail");
     const PlacementResult result = Place(clash);
@@ -512,7 +512,7 @@ TEST_F(PlacementTest, AVideoFoundInPlaceGoesOnlyWithItsCompanion) {
     EXPECT_EQ(Read(Path("result/video/2012/05/MVI_4.THM")), thumb);
     EXPECT_EQ(Read(Path("result/video/2012/05/MVI_0003.THM")), "another video's thumbnail");
     EXPECT_FALSE(platform::Exists(clash.FileName));
-    EXPECT_FALSE(platform::Exists(clash.ThumbFileName));
+    EXPECT_FALSE(platform::Exists(clash.ThumbFileName()));
 }
 
 // A level list of any length is handled in time linear in it: a destination beyond the longest

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         tessavo::ExifData record;
         record.FileName = argv[i];
         record.IsVideo = IsVideo(record.FileName);
-        record.ThumbFileName = tessavo::ThumbnailFor(record.FileName);
+        record.SetThumbFileName(tessavo::ThumbnailFor(record.FileName));
         const tessavo::platform::ReadOnlyFile file(record.FileName);
         tessavo::AssignCaptureDate(record, options, &file);
         const std::string_view from = tessavo::metadata::DateSourceName(record.DateFrom);

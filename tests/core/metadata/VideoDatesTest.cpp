@@ -204,7 +204,7 @@ TEST_F(VideoDatesTest, VideosWithoutACompanionDateAreDatedFromTheirHeader) {
         ExifData record;
         record.FileName = Path(c.file);
         record.IsVideo = c.isVideo;
-        record.ThumbFileName = ThumbnailFor(record.FileName);
+        record.SetThumbFileName(ThumbnailFor(record.FileName));
         SetTimes(record.FileName, fileTime, fileTime);
 
         AssignCaptureDate(record, {.DateByFileTimes = false, .VideoHeaderDate = true});
