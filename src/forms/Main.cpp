@@ -32,12 +32,12 @@
 
 #include "engine/Tessavo.h"
 #include "forms/About.h"
+#include "forms/DatesList.h"
 #include "forms/EvenAdd.h"
 #include "forms/FolderDialog.h"
 #include "forms/FormLayout.h"
 #include "forms/SettingsUnit.h"
 #include "forms/SourceListModel.h"
-#include "forms/SpecialDates.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextRules.h"
@@ -472,10 +472,10 @@ void TMainForm::SpecialDatesMenuClick() {
     if (m_eventAddForm == nullptr) {
         return;
     }
-    TSpecialDatesForm dialog(Events, *m_eventAddForm, this);
+    TDatesListForm dialog(Events, *m_eventAddForm, this);
     dialog.Translate = [this](std::string_view russian) { return Message(russian); };
     dialog.Retranslate();
-    connect(&dialog, &TSpecialDatesForm::Changed, this, [this] {
+    connect(&dialog, &TDatesListForm::Changed, this, [this] {
         RefreshEventList();
         SaveEvents();
     });

@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "FormTestSupport.h"
+#include "forms/DatesList.h"
 #include "forms/Forms.h"
-#include "forms/SpecialDates.h"
 #include "specialdates/EventsFile.h"
 
 namespace tessavo::test {
@@ -89,7 +89,7 @@ class EventDialogTest : public QObject {
 
 private Q_SLOTS:
     void AddChangeAndRemove();
-    void SpecialDatesListFromTheMenu();
+    void DatesListFromTheMenu();
     void BlankFieldsAreRefused_data();
     void BlankFieldsAreRefused();
     void NumberThatIsNotAnIntegerChangesNothing();
@@ -152,7 +152,7 @@ void EventDialogTest::AddChangeAndRemove() {
              (std::vector<Event>{Event("Anna", 5, 3, 1980, false), Event("C", 5, 3, 1980, false)}));
 }
 
-void EventDialogTest::SpecialDatesListFromTheMenu() {
+void EventDialogTest::DatesListFromTheMenu() {
     TempTree tree;
     tree.Write("events.list", FormatEventLine(Event("Birthday", 5, 3, 1980, false)) + "\n");
     Program program(tree);
@@ -167,7 +167,7 @@ void EventDialogTest::SpecialDatesListFromTheMenu() {
     int step = 0;
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
-        auto* dates = qobject_cast<TSpecialDatesForm*>(QApplication::activeModalWidget());
+        auto* dates = qobject_cast<TDatesListForm*>(QApplication::activeModalWidget());
         if (dates == nullptr) {
             return;
         }

@@ -9,7 +9,7 @@
 //   about.png          the about box;
 //   settings.png       the settings dialog with a few levels, in Russian,
 //   settings-en.png    and in English;
-//   special-dates.png  the list of special dates;
+//   dates-list.png  the list of special dates;
 //   preview.png        the preview of a sort of the PATHs into RESULT_FOLDER, its plan shown;
 //   failures.png       the final message of a sort of the PATHs into RESULT_FOLDER, with the
 //                      list of the files that could not be copied unfolded.
@@ -151,7 +151,7 @@ bool SaveSettingsDialog(const QString& file, int language) {
     return ok;
 }
 
-bool SaveSpecialDates(const QString& file) {
+bool SaveDatesList(const QString& file) {
     Window window;
     window.Show();
     auto* menu = window.Main().findChild<QAction*>("SpecialDatesMenu");
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     }
     ok = SaveSettingsDialog(output + "/settings.png", 0) && ok;
     ok = SaveSettingsDialog(output + "/settings-en.png", 1) && ok;
-    ok = SaveSpecialDates(output + "/special-dates.png") && ok;
+    ok = SaveDatesList(output + "/dates-list.png") && ok;
     ok = SavePreview(output + "/preview.png", paths, result) && ok;
     ok = SaveFailures(output + "/failures.png", paths, result) && ok;
     return ok ? 0 : 1;

@@ -21,11 +21,11 @@ QString SpecialDateLine(const Event& event);
 /// (also by a double click or Enter) and remove it (also by Delete). One date is entered in the
 /// special-date dialog. Every change goes into `events` at once (a running job sees it from its
 /// next snapshot) and is announced by Changed.
-class TSpecialDatesForm : public QDialog {
+class TDatesListForm : public QDialog {
     Q_OBJECT
 
 public:
-    TSpecialDatesForm(EventList& events, TEventAddForm& entry, QWidget* parent = nullptr);
+    TDatesListForm(EventList& events, TEventAddForm& entry, QWidget* parent = nullptr);
 
     /// The interface text `russian` in the interface language; unset: the Russian text.
     std::function<QString(std::string_view russian)> Translate;

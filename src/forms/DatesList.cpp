@@ -1,4 +1,4 @@
-#include "forms/SpecialDates.h"
+#include "forms/DatesList.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -19,9 +19,9 @@ QString SpecialDateLine(const Event& event) {
            QString::asprintf(" %02d:%02d:%04d", event.Day, event.Month, event.Year);
 }
 
-TSpecialDatesForm::TSpecialDatesForm(EventList& events, TEventAddForm& entry, QWidget* parent)
+TDatesListForm::TDatesListForm(EventList& events, TEventAddForm& entry, QWidget* parent)
     : QDialog(parent), m_events(events), m_entry(entry) {
-    setObjectName("SpecialDatesForm");
+    setObjectName("DatesListForm");
     auto* layout = new QVBoxLayout(this);
     DatesList = new QListWidget(this);
     DatesList->setObjectName("DatesList");
@@ -30,7 +30,7 @@ TSpecialDatesForm::TSpecialDatesForm(EventList& events, TEventAddForm& entry, QW
     layout->addWidget(DatesList, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](const char* name, void (TSpecialDatesForm::*click)()) {
+    auto button = [this, buttons](const char* name, void (TDatesListForm::*click)()) {
         auto* added = new QPushButton(this);
         added->setObjectName(name);
         added->setAutoDefault(false);
@@ -38,9 +38,9 @@ TSpecialDatesForm::TSpecialDatesForm(EventList& events, TEventAddForm& entry, QW
         buttons->addWidget(added);
         return added;
     };
-    AddDate = button("AddDate", &TSpecialDatesForm::AddClick);
-    EditDate = button("EditDate", &TSpecialDatesForm::EditClick);
-    RemoveDate = button("RemoveDate", &TSpecialDatesForm::RemoveClick);
+    AddDate = button("AddDate", &TDatesListForm::AddClick);
+    EditDate = button("EditDate", &TDatesListForm::EditClick);
+    RemoveDate = button("RemoveDate", &TDatesListForm::RemoveClick);
     buttons->addStretch(1);
     CloseButton = new QPushButton(this);
     CloseButton->setObjectName("CloseButton");
@@ -58,12 +58,12 @@ TSpecialDatesForm::TSpecialDatesForm(EventList& events, TEventAddForm& entry, QW
     resize(360, 300);
 }
 
-QString TSpecialDatesForm::Text(std::string_view russian) const {
+QString TDatesListForm::Text(std::string_view russian) const {
     return Translate ? Translate(russian)
                      : QString::fromUtf8(russian.data(), static_cast<qsizetype>(russian.size()));
 }
 
-void TSpecialDatesForm::Retranslate() {
+void TDatesListForm::Retranslate() {
     setWindowTitle(Text("Особые даты"));
     AddDate->setText(Text("Добавить"));
     EditDate->setText(Text("Изменить"));
@@ -71,12 +71,12 @@ void TSpecialDatesForm::Retranslate() {
     CloseButton->setText(Text("Закрыть"));
 }
 
-int TSpecialDatesForm::SelectedRow() const {
+int TDatesListForm::SelectedRow() const {
     const int row = DatesList->currentRow();
     return row >= 0 && !DatesList->selectedItems().isEmpty() ? row : -1;
 }
 
-void TSpecialDatesForm::Refresh(int selectedRow) {
+void TDatesListForm::Refresh(int selectedRow) {
     DatesList->clear();
     for (const Event& event : *m_events.Snapshot()) {
         DatesList->addItem(SpecialDateLine(event));
@@ -88,7 +88,7 @@ void TSpecialDatesForm::Refresh(int selectedRow) {
     RemoveDate->setEnabled(SelectedRow() >= 0);
 }
 
-bool TSpecialDatesForm::AskForDate(std::string_view title, Event& event) {
+bool TDatesListForm::AskForDate(std::string_view title, Event& event) {
     m_entry.Submitted = false;
     m_entry.setWindowTitle(Text(title));
     m_entry.exec();
@@ -104,7 +104,7 @@ bool TSpecialDatesForm::AskForDate(std::string_view title, Event& event) {
     return true;
 }
 
-void TSpecialDatesForm::AddClick() {
+void TDatesListForm::AddClick() {
     Event added;
     if (!AskForDate("Добавление события", added)) {
         return;
@@ -114,7 +114,7 @@ void TSpecialDatesForm::AddClick() {
     Q_EMIT Changed();
 }
 
-void TSpecialDatesForm::EditClick() {
+void TDatesListForm::EditClick() {
     const int row = SelectedRow();
     const auto events = m_events.Snapshot();
     if (row < 0 || static_cast<std::size_t>(row) >= events->size()) {
@@ -134,7 +134,7 @@ void TSpecialDatesForm::EditClick() {
     Q_EMIT Changed();
 }
 
-void TSpecialDatesForm::RemoveClick() {
+void TDatesListForm::RemoveClick() {
     const int row = SelectedRow();
     if (row < 0) {
         return;
@@ -148,7 +148,7 @@ void TSpecialDatesForm::RemoveClick() {
     Q_EMIT Changed();
 }
 
-bool TSpecialDatesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TDatesListForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DatesList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Delete) {
