@@ -89,19 +89,14 @@ void TDatesListForm::Refresh(int selectedRow) {
 }
 
 bool TDatesListForm::AskForDate(std::string_view title, Event& event) {
-    m_entry.Submitted = false;
-    m_entry.setWindowTitle(Text(title));
-    m_entry.exec();
-    if (!m_entry.Submitted) {
-        return false;
-    }
-    m_entry.Submitted = false;
     QString error;
-    if (!m_entry.ReadEvent(event, error)) {
-        QMessageBox::warning(this, QStringLiteral("Tessavo"), error);
-        return false;
+    if (m_entry.AskForEvent(Text(title), event, error)) {
+        return true;
     }
-    return true;
+    if (!error.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Tessavo"), error);
+    }
+    return false;
 }
 
 void TDatesListForm::AddClick() {
@@ -109,7 +104,7 @@ void TDatesListForm::AddClick() {
     if (!AskForDate("Добавление события", added)) {
         return;
     }
-    m_events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
+    m_events.Append(std::move(added));
     Refresh(static_cast<int>(m_events.Snapshot()->size()) - 1);
     Q_EMIT Changed();
 }
@@ -125,11 +120,7 @@ void TDatesListForm::EditClick() {
     if (!AskForDate("Корректировка события", changed)) {
         return;
     }
-    m_events.Update([&changed, row](std::vector<Event>& list) {
-        if (static_cast<std::size_t>(row) < list.size()) {
-            list[static_cast<std::size_t>(row)] = changed;
-        }
-    });
+    m_events.Replace(static_cast<std::size_t>(row), std::move(changed));
     Refresh(row);
     Q_EMIT Changed();
 }
@@ -139,11 +130,7 @@ void TDatesListForm::RemoveClick() {
     if (row < 0) {
         return;
     }
-    m_events.Update([row](std::vector<Event>& events) {
-        if (static_cast<std::size_t>(row) < events.size()) {
-            events.erase(events.begin() + row);
-        }
-    });
+    m_events.Remove(static_cast<std::size_t>(row));
     Refresh(row);
     Q_EMIT Changed();
 }

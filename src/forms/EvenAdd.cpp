@@ -166,6 +166,17 @@ bool TEventAddForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool TEventAddForm::AskForEvent(const QString& title, Event& event, QString& error) {
+    Submitted = false;
+    setWindowTitle(title);
+    exec();
+    if (!Submitted) {
+        return false;
+    }
+    Submitted = false;
+    return ReadEvent(event, error);
+}
+
 void TEventAddForm::Retranslate(const TextTranslation& translate) {
     setWindowTitle(translate(windowTitle()));
     for (QLabel* label : {DayLabel, MonthLabel, YearLabel}) {

@@ -36,6 +36,11 @@ public:
     /// hold an integer.
     bool ReadEvent(Event& event, QString& error) const;
 
+    /// Shows the dialog modally, titled `title`, and reads the date submitted into `event`.
+    /// False when it was cancelled, or, with the reason in `error`, when a number field did not
+    /// hold an integer.
+    bool AskForEvent(const QString& title, Event& event, QString& error);
+
     /// Puts the captions and the message into the interface language.
     void Retranslate(const TextTranslation& translate);
 

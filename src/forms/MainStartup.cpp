@@ -97,22 +97,16 @@ void TMainForm::EventAddButtonClick() {
     if (m_eventAddForm == nullptr) {
         return;
     }
-    TEventAddForm& dialog = *m_eventAddForm;
-    dialog.Submitted = false;
-    dialog.setWindowTitle(Message("Добавление события"));
-    dialog.exec();
-    if (!dialog.Submitted) {
-        return;
-    }
-    dialog.Submitted = false;
     Event added;
     QString error;
-    if (!dialog.ReadEvent(added, error)) {
-        ShowMessageBox(error, MessageKind::Error);
+    if (!m_eventAddForm->AskForEvent(Message("Добавление события"), added, error)) {
+        if (!error.isEmpty()) {
+            ShowMessageBox(error, MessageKind::Error);
+        }
         return;
     }
     // A running job reads the dates through snapshots; this edit makes a new one.
-    Events.Update([&added](std::vector<Event>& events) { events.push_back(added); });
+    Events.Append(std::move(added));
     RefreshEventList();
 }
 
@@ -125,25 +119,16 @@ void TMainForm::UserEventsDblClick() {
     if (static_cast<std::size_t>(row) >= events->size()) {
         return;
     }
-    TEventAddForm& dialog = *m_eventAddForm;
-    dialog.Submitted = false;
-    dialog.setWindowTitle(Message("Корректировка события"));
-    dialog.ShowEvent((*events)[static_cast<std::size_t>(row)]);
-    dialog.exec();
-    if (!dialog.Submitted) {
-        return;
-    }
+    m_eventAddForm->ShowEvent((*events)[static_cast<std::size_t>(row)]);
     Event changed;
     QString error;
-    if (!dialog.ReadEvent(changed, error)) {
-        ShowMessageBox(error, MessageKind::Error);
+    if (!m_eventAddForm->AskForEvent(Message("Корректировка события"), changed, error)) {
+        if (!error.isEmpty()) {
+            ShowMessageBox(error, MessageKind::Error);
+        }
         return;
     }
-    Events.Update([&changed, row](std::vector<Event>& list) {
-        if (static_cast<std::size_t>(row) < list.size()) {
-            list[static_cast<std::size_t>(row)] = changed;
-        }
-    });
+    Events.Replace(static_cast<std::size_t>(row), std::move(changed));
     RefreshEventList();
 }
 
@@ -152,11 +137,7 @@ void TMainForm::UserEventsKeyDown(int key) {
     if (key != Qt::Key_Delete || row < 0 || UserEvents->selectedItems().isEmpty()) {
         return;
     }
-    Events.Update([row](std::vector<Event>& events) {
-        if (static_cast<std::size_t>(row) < events.size()) {
-            events.erase(events.begin() + row);
-        }
-    });
+    Events.Remove(static_cast<std::size_t>(row));
     RefreshEventList();
 }
 

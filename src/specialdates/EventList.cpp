@@ -25,6 +25,26 @@ void EventList::Assign(std::vector<Event> events) {
     m_events = std::move(replaced);
 }
 
+void EventList::Append(Event event) {
+    Update([&event](std::vector<Event>& events) { events.push_back(std::move(event)); });
+}
+
+void EventList::Replace(std::size_t index, Event event) {
+    Update([&](std::vector<Event>& events) {
+        if (index < events.size()) {
+            events[index] = std::move(event);
+        }
+    });
+}
+
+void EventList::Remove(std::size_t index) {
+    Update([index](std::vector<Event>& events) {
+        if (index < events.size()) {
+            events.erase(events.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    });
+}
+
 std::optional<std::string> FindSpecialDate(const EventList& events, int day, int month, int year) {
     return FindSpecialDate(*events.Snapshot(), day, month, year);
 }

@@ -29,6 +29,13 @@ public:
     /// Replaces all records.
     void Assign(std::vector<Event> events);
 
+    /// Appends `event` at the end.
+    void Append(Event event);
+    /// Replaces record `index` by `event`; nothing when there is no such record any more.
+    void Replace(std::size_t index, Event event);
+    /// Removes record `index`; nothing when there is no such record any more.
+    void Remove(std::size_t index);
+
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const std::vector<Event>> m_events;

@@ -1,12 +1,14 @@
 #include "FormTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
@@ -64,10 +66,23 @@ void ModalAnswerer::Poll() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         Messages << box->text();
         Details << box->detailedText();
-        const bool hasOk = box->button(QMessageBox::Ok) != nullptr;
-        box->button(hasOk ? QMessageBox::Ok : QMessageBox::Yes)->click();
+        if (TickCheckBox && box->checkBox() != nullptr) {
+            box->checkBox()->setChecked(true);
+        }
+        QAbstractButton* chosen = Answer != QMessageBox::NoButton ? box->button(Answer) : nullptr;
+        if (chosen == nullptr) {
+            const bool hasOk = box->button(QMessageBox::Ok) != nullptr;
+            chosen = box->button(hasOk ? QMessageBox::Ok : QMessageBox::Yes);
+        }
+        chosen->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         ++FileDialogs;
+        if (!Typed.isEmpty()) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(Typed);
+            // Queued: the dialog may ask a question of its own, which this poll answers.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return;
+        }
         if (Files.isEmpty()) {
             dialog->reject();
             return;

@@ -4,6 +4,7 @@
 // and file dialogs, drops made of real drag-and-drop events, and the desktop's "open" requests
 // caught through Qt's own URL handler hook.
 
+#include <QMessageBox>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -59,9 +60,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-/// Answers every modal message box that appears with its OK (or Yes) button and keeps its text;
-/// chooses
-/// `Files` in a file dialog that appears (or cancels it when there are none).
+/// Answers every modal message box that appears (with `Answer`, else its OK or Yes button) and
+/// keeps its text; chooses `Files`, or types `Typed`, in a file dialog that appears (or cancels
+/// it when there is neither).
 class ModalAnswerer : public QObject {
     Q_OBJECT
 
@@ -73,8 +74,16 @@ public:
     QStringList Details;
     /// What the next file dialog chooses (full paths); empty: cancel.
     QStringList Files;
+    /// A path typed into the next file dialog's name field, as a user types it; chosen instead
+    /// of `Files`.
+    QString Typed;
     /// How many file dialogs were answered.
     int FileDialogs = 0;
+    /// The button a message box is answered with; none: OK, or Yes where there is no OK (a box
+    /// without the button is answered so too).
+    QMessageBox::StandardButton Answer = QMessageBox::NoButton;
+    /// Ticks a message box's check box before answering it.
+    bool TickCheckBox = false;
 
 private:
     void Poll();

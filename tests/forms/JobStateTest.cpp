@@ -14,7 +14,6 @@
 #include <QtTest>
 
 #include "FormTestSupport.h"
-#include "forms/FolderDialog.h"
 #include "forms/Forms.h"
 #include "settings/SettingsFile.h"
 
@@ -54,33 +53,6 @@ struct Window {
     }
     TMainForm& Form() { return forms.MainForm; }
     Forms forms;
-};
-
-/// Answers the next message box shown with `button`, ticking its check box first when `tick`;
-/// keeps the texts it saw.
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer(QMessageBox::StandardButton button, bool tick) : m_button(button), m_tick(tick) {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) {
-                return;
-            }
-            Messages << box->text();
-            if (m_tick && box->checkBox() != nullptr) {
-                box->checkBox()->setChecked(true);
-            }
-            QAbstractButton* chosen = box->button(m_button);
-            (chosen != nullptr ? chosen : box->button(QMessageBox::Ok))->click();
-        });
-        m_timer.start(5);
-    }
-    QStringList Messages;
-
-private:
-    QMessageBox::StandardButton m_button;
-    bool m_tick;
-    QTimer m_timer;
 };
 
 }  // namespace
@@ -204,7 +176,8 @@ void JobStateTest::AskBeforeDeletingTheSources() {
 
     {
         // "No": nothing starts.
-        BoxAnswerer user(QMessageBox::No, false);
+        ModalAnswerer user;
+        user.Answer = QMessageBox::No;
         form.ProcessClick();
         QCOMPARE(user.Messages, QStringList{question});
         QVERIFY(!form.JobActive());
@@ -212,7 +185,9 @@ void JobStateTest::AskBeforeDeletingTheSources() {
     }
     {
         // "Yes" with "Больше не спрашивать": the job runs and the answer is kept.
-        BoxAnswerer user(QMessageBox::Yes, true);
+        ModalAnswerer user;
+        user.Answer = QMessageBox::Yes;
+        user.TickCheckBox = true;
         form.ProcessClick();
         QTRY_COMPARE_WITH_TIMEOUT(user.Messages.size(), 2, PatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!form.JobActive(), PatienceMs);
@@ -224,7 +199,8 @@ void JobStateTest::AskBeforeDeletingTheSources() {
         QVERIFY(!stored.AskBeforeDeleting);
     }
     {
-        BoxAnswerer user(QMessageBox::No, false);
+        ModalAnswerer user;
+        user.Answer = QMessageBox::No;
         const Paths more = Photos(tree, 1);
         QVERIFY(DropOnSourceList(form, more));
         form.ProcessClick();
@@ -239,18 +215,10 @@ void JobStateTest::FolderPickerCreatesAMissingFolder() {
     Window window(tree);
     TMainForm& form = window.Form();
     const QString missing = QString::fromStdString(tree.Path("Sorted/2024"));
-    // The name is typed into the picker; the question it asks then is answered by a second
-    // user (a timer's handler does not run again while it waits in a nested dialog).
-    QTimer picker;
-    connect(&picker, &QTimer::timeout, this, [&] {
-        if (auto* dialog = qobject_cast<FolderDialog*>(QApplication::activeModalWidget())) {
-            // Typed as a user types it.
-            Control<QLineEdit>(*dialog, "fileNameEdit")->setText(missing);
-            dialog->accept();
-        }
-    });
-    picker.start(5);
-    BoxAnswerer user(QMessageBox::Yes, false);
+    // The name is typed into the picker, and its question answered with Yes.
+    ModalAnswerer user;
+    user.Typed = missing;
+    user.Answer = QMessageBox::Yes;
     form.findChild<QAction*>("ResultDirectoryBrowse")->trigger();
     QCOMPARE(user.Messages, QStringList{QStringLiteral("Папки нет. Создать её?\n") + missing});
     QVERIFY(QFileInfo(missing).isDir());

@@ -44,6 +44,14 @@ void TypeLevel(TSettingsForm& dialog, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+/// The options as settings.ini in `tree` gives them back.
+SettingsValues SavedOptions(const TempTree& tree) {
+    SettingsValues values;
+    std::string resultDirectory;
+    LoadSettings(tree.Path("settings.ini"), values, resultDirectory);
+    return values;
+}
+
 void SelectLevel(TSettingsForm& dialog, int row) {
     auto* box = Control<QListWidget>(dialog, "LevelBox");
     const QRect rect = box->visualRect(box->model()->index(row, 0));
@@ -319,10 +327,7 @@ void SettingsDialogTest::LevelsAreShownAndKeptAsTheJobUsesThem() {
 
     // What was accepted comes back from settings.ini as it was typed.
     Control<QPushButton>(dialog, "Save")->click();
-    SettingsValues loaded;
-    std::string resultDirectory;
-    LoadSettings(tree.Path("settings.ini"), loaded, resultDirectory);
-    QCOMPARE(loaded.Levels, StoredLevels(dialog));
+    QCOMPARE(SavedOptions(tree).Levels, StoredLevels(dialog));
 }
 
 void SettingsDialogTest::RenameExpressionsThatCannotBeKept_data() {
@@ -359,10 +364,7 @@ void SettingsDialogTest::RenameExpressionsThatCannotBeKept() {
     QCOMPARE(user.Messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
     QCOMPARE(dialog.isVisible(), !refusal.isEmpty());
     if (refusal.isEmpty()) {
-        SettingsValues loaded;
-        std::string resultDirectory;
-        LoadSettings(tree.Path("settings.ini"), loaded, resultDirectory);
-        QCOMPARE(QString::fromStdString(loaded.RenameExpression), expression);
+        QCOMPARE(QString::fromStdString(SavedOptions(tree).RenameExpression), expression);
     }
 }
 
