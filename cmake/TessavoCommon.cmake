@@ -13,7 +13,9 @@ target_compile_definitions(tessavo_common INTERFACE
   QT_NO_KEYWORDS
   TESSAVO_VERSION="${PROJECT_VERSION}")
 
-if(TESSAVO_SANITIZE)
+if(TESSAVO_SANITIZE AND WIN32)
+  message(FATAL_ERROR "TESSAVO_SANITIZE: the sanitizers are not available in the Windows build")
+elseif(TESSAVO_SANITIZE)
   target_compile_options(tessavo_common INTERFACE
     -fsanitize=${TESSAVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(tessavo_common INTERFACE -fsanitize=${TESSAVO_SANITIZE})
