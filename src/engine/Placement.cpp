@@ -1,7 +1,5 @@
 #include "engine/Placement.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "engine/FileGroup.h"
@@ -50,9 +48,9 @@ AheadCopy Placement::PrepareAhead(const ExifData& announced, const std::string& 
     }
     // A source that is to go and shares the folder's file system is moved at placement: a
     // copy made ahead would be thrown away.
-    struct stat folder {};
+    platform::FileStatus folder;
     if (options->DeleteOriginalFile && platform::StatPath(made.Folder, folder) &&
-        platform::OnDevice(record.FileName, folder.st_dev)) {
+        platform::OnDevice(record.FileName, folder.Device)) {
         return made;
     }
     made.Copy = platform::PrepareCopy(record.FileName, made.Folder, platform::CopyOptions{});

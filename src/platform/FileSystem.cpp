@@ -1,6 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include "platform/PosixStatus.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -84,28 +87,49 @@ int OpenPath(const std::string& path, int flags, mode_t mode) {
     });
 }
 
-bool StatPath(const std::string& path, struct stat& st, bool followLinks) {
+FileStatus StatusOf(const struct stat& st) {
+    FileStatus status;
+    status.Type = S_ISREG(st.st_mode)   ? FileStatus::Kind::Regular
+                  : S_ISDIR(st.st_mode) ? FileStatus::Kind::Folder
+                  : S_ISLNK(st.st_mode) ? FileStatus::Kind::Link
+                                        : FileStatus::Kind::Other;
+    status.Device = st.st_dev;
+    status.Inode = st.st_ino;
+    status.Size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    status.AllocatedBytes = st.st_blocks > 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+    status.Permissions = st.st_mode & 07777;
+    status.Access = st.st_atim;
+    status.Modification = st.st_mtim;
+    return status;
+}
+
+bool StatPath(const std::string& path, FileStatus& status, bool followLinks) {
     if (path.empty()) {
         return false;
     }
-    return AtPath(path, [&](int dir, const char* name) {
-               return ::fstatat(dir, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-           }) == 0;
+    struct stat st {};
+    if (AtPath(path, [&](int dir, const char* name) {
+            return ::fstatat(dir, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+        return false;
+    }
+    status = StatusOf(st);
+    return true;
 }
 
 bool Exists(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st, false);
+    FileStatus status;
+    return StatPath(path, status, false);
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st) && S_ISREG(st.st_mode);
+    FileStatus status;
+    return StatPath(path, status) && status.IsRegular();
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st) && S_ISDIR(st.st_mode);
+    FileStatus status;
+    return StatPath(path, status) && status.IsFolder();
 }
 
 bool CreateDirectories(const std::string& path, std::string* error) {
@@ -202,7 +226,7 @@ bool ReadOnlyFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    m_status = st;
+    m_status = StatusOf(st);
     return true;
 }
 

@@ -2,8 +2,7 @@
 
 // One job at a time in a result folder: an advisory lock on a file in it, held for the job.
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,14 +41,14 @@ public:
     void Release();
 
     /// The lock file held (device and inode), to tell it from another job's.
-    dev_t Device() const { return m_device; }
-    ino_t Inode() const { return m_inode; }
+    std::uint64_t Device() const { return m_device; }
+    std::uint64_t Inode() const { return m_inode; }
 
 private:
     int m_fd = -1;
     std::string m_path;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
 /// Whether a job other than the one holding `own` may be writing into `folder`: true when a

@@ -66,11 +66,11 @@ int PublishNamed(int dir, const std::string& temporary, const std::string& name)
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st {};
-    if (!StatPath(path, st)) {
+    FileStatus status;
+    if (!StatPath(path, status)) {
         return std::nullopt;
     }
-    return FileIdentity::Of(st);
+    return FileIdentity::Of(status);
 }
 
 PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
@@ -83,7 +83,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
         Fail(error, source, prepared.m_error);
         return prepared;
     }
-    const struct stat& sourceStat = in.Status();
+    const FileStatus& sourceStat = in.Status();
     prepared.m_folder = folder;
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
 
@@ -113,11 +113,11 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
         }
     }
 
-    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    const timespec times[2] = {sourceStat.Access, sourceStat.Modification};
     std::string reason;
     if (!CopyContent(in.Descriptor(), out.Get(), sourceStat, &reason) ||
-        ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 || ::futimens(out.Get(), times) != 0 ||
-        (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
+        ::fchmod(out.Get(), sourceStat.Permissions & 0777) != 0 ||
+        ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
         prepared.m_error = errno ? errno : EIO;
         if (reason.empty()) {
             reason = ErrorText(errno);

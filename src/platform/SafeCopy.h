@@ -2,28 +2,27 @@
 
 // Copying a file without ever replacing or half-writing another one.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace tessavo::platform {
 
 /// What identifies a file and its content's version: the file it is (device and inode) and its
 /// size and modification time.
 struct FileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     timespec Modification{};
 
-    /// The identity that fstat(2) or stat(2) reported in `st`.
-    static FileIdentity Of(const struct stat& st) {
-        return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
+    /// The identity in what the file system told of the file.
+    static FileIdentity Of(const FileStatus& status) {
+        return {status.Device, status.Inode, status.Size, status.Modification};
     }
     bool SameFileAs(const FileIdentity& other) const {
         return Device == other.Device && Inode == other.Inode;

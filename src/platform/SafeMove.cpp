@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/FileSystem.h"
+#include "platform/PosixStatus.h"
 
 namespace tessavo::platform {
 namespace {
@@ -56,14 +57,14 @@ MoveStatus MoveNoReplace(const std::string& source, const std::string& destinati
     }
     if (moved) {
         // The same file as before the rename: only its name changed.
-        *moved = FileIdentity::Of(st);
+        *moved = FileIdentity::Of(StatusOf(st));
     }
     return MoveStatus::Moved;
 }
 
-bool OnDevice(const std::string& path, dev_t device) {
-    struct stat st {};
-    return StatPath(path, st) && st.st_dev == device;
+bool OnDevice(const std::string& path, std::uint64_t device) {
+    FileStatus status;
+    return StatPath(path, status) && status.Device == device;
 }
 
 }  // namespace tessavo::platform

@@ -30,6 +30,6 @@ MoveStatus MoveNoReplace(const std::string& source, const std::string& destinati
 
 /// True when `path` lies on the file system with device number `device` (following symbolic
 /// links). False when it cannot be seen.
-bool OnDevice(const std::string& path, dev_t device);
+bool OnDevice(const std::string& path, std::uint64_t device);
 
 }  // namespace tessavo::platform

@@ -18,8 +18,8 @@ namespace {
 bool FollowLinks(const std::string& path, std::string& target) {
     target = path;
     for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (!StatPath(target, st, false) || !S_ISLNK(st.st_mode)) {
+        FileStatus st;
+        if (!StatPath(target, st, false) || !st.IsLink()) {
             return true;
         }
         std::string link(4096, '\0');
@@ -69,19 +69,19 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::str
         }
         return what;
     };
-    struct stat st {};
+    FileStatus st;
     if (!StatPath(path, st)) {
         const int code = path.empty() ? ENOENT : errno;
         // A path below a regular file names nothing, like a missing one.
         return result(code == ENOENT || code == ENOTDIR ? ReadResult::Missing : ReadResult::Failed,
                       code);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (st.IsFolder()) {
         return result(ReadResult::Failed, EISDIR);
     }
     ReadOnlyFile file;
     if (!file.Open(path)) {
-        return result(ReadResult::Failed, S_ISREG(st.st_mode) ? errno : EINVAL);
+        return result(ReadResult::Failed, st.IsRegular() ? errno : EINVAL);
     }
     // Read to the end rather than trust the size, which may change under us.
     constexpr std::size_t Chunk = 64 * 1024;
@@ -124,10 +124,10 @@ bool ReplaceWholeFile(const std::string& path, std::string_view content, std::st
     if (!FollowLinks(path, target)) {
         return fail(errno);
     }
-    struct stat old {};
+    FileStatus old;
     const bool replacing = StatPath(target, old, false);
-    if (replacing && !S_ISREG(old.st_mode)) {
-        return fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    if (replacing && !old.IsRegular()) {
+        return fail(old.IsFolder() ? EISDIR : EINVAL);
     }
 
     std::string temporary;
@@ -149,7 +149,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view content, std::st
         return fail(code);
     };
     if (replacing) {
-        ::fchmod(fd, old.st_mode & 07777);  // best effort: the content matters more than the mode
+        ::fchmod(fd, old.Permissions);  // best effort: the content matters more than the mode
     }
     if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
         return discard(errno);
