@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "platform/PosixStatus.h"
+#include "platform/linux/PosixStatus.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,27 +311,6 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
         times.Modification = toTimespec(stx.stx_mtime);
     }
     return times;
-}
-
-std::string_view FileNamePart(std::string_view path) {
-    const std::size_t slash = path.rfind(Separator);
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view FolderPart(std::string_view path) {
-    const std::size_t slash = path.rfind(Separator);
-    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string result;
-    result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!result.empty() && result.back() != Separator) {
-        result.push_back(Separator);
-    }
-    result.append(name);
-    return result;
 }
 
 void ReserveOpenFiles(std::size_t count) {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/CopyContent.h"
 #include "platform/FileSystem.h"
+#include "platform/linux/CopyContent.h"
 
 namespace tessavo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/CopyContent.h"
+#include "platform/linux/CopyContent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/FileSystem.h"
-#include "platform/PosixStatus.h"
+#include "platform/linux/PosixStatus.h"
 
 namespace tessavo::platform {
 namespace {
