@@ -214,8 +214,10 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
             continue;  // something took the main file's name meanwhile: look at it again
         }
         if (!outcome->Failed) {
-            chain.push_back(
-                {std::string(platform::FileNamePart(target)), attempt.MainSize(), true});
+            // A settled name is never matched by size again; the recorded size spares a look
+            // at a source that a move has taken away.
+            chain.push_back({std::string(platform::FileNamePart(target)),
+                             attempt.Group().Files()[0].Size, true});
         }
         return std::move(*outcome);
     }

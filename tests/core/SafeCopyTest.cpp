@@ -14,6 +14,7 @@
 #include "core/TestTree.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeCopy.h"
+#include "platform/SafeMove.h"
 
 namespace tessavo {
 namespace {
@@ -96,6 +97,38 @@ TEST_F(SafeCopyTest, CopiesEveryByteWhateverTheSizeOrTheFolderDepth) {
         EXPECT_EQ(content(c.destination), content(c.source));
         EXPECT_EQ(CopyNoReplace(c.source, c.destination, {}, &error), CopyStatus::NameTaken);
     }
+}
+
+TEST_F(SafeCopyTest, AMoveRenamesWithoutReplacingWhateverTheFolderDepth) {
+    std::string deep = MakeFolder("deep");
+    while (deep.size() < PATH_MAX + 300) {
+        deep += "/" + std::string(200, 'd');
+    }
+    ASSERT_TRUE(platform::CreateDirectories(deep));
+    MakeFolder("dst");
+    const std::string near = Path("dst/photo.jpg");
+    const std::string far = deep + "/photo.jpg";
+    // Out to the deep folder and back: both ways need the walk through the folders.
+    for (const auto& [from, to] :
+         {std::pair{Write("photo.jpg", "photo"), far}, std::pair{far, near}}) {
+        SCOPED_TRACE(to);
+        const platform::FileIdentity before = *platform::IdentityOf(from);
+        platform::FileIdentity moved;
+        std::string error;
+        ASSERT_EQ(platform::MoveNoReplace(from, to, &moved, &error), platform::MoveStatus::Moved)
+            << error;
+        EXPECT_TRUE(moved.Unchanged(before));
+        EXPECT_TRUE(moved.Unchanged(*platform::IdentityOf(to)));
+        EXPECT_FALSE(platform::Exists(from));
+    }
+    const std::string other = Write("other.jpg", "other");
+    EXPECT_EQ(platform::MoveNoReplace(other, near), platform::MoveStatus::NameTaken);
+    EXPECT_EQ(Read(near), "photo");
+    EXPECT_EQ(Read(other), "other");
+    ASSERT_EQ(::symlink(other.c_str(), Path("link").c_str()), 0);
+    EXPECT_EQ(platform::MoveNoReplace(Path("link"), Path("dst/link")),
+              platform::MoveStatus::NotMoved);
+    EXPECT_EQ(platform::MoveNoReplace(Path("dst"), Path("dst2")), platform::MoveStatus::NotMoved);
 }
 
 TEST_F(SafeCopyTest, NeverReplacesAndLeavesNothingBehindOnFailure) {

@@ -26,11 +26,45 @@ MoveStatus NotMoved(std::string* error, const std::string& what, int code) {
     return MoveStatus::NotMoved;
 }
 
+/// The move itself, with each name relative to a folder descriptor (or AT_FDCWD). Sets
+/// `tooLong` instead of failing when a name is too long for one system call.
+MoveStatus MoveAt(int fromFolder, const char* fromName, int toFolder, const char* toName,
+                  const std::string& source, const std::string& destination, FileIdentity* moved,
+                  std::string* error, bool& tooLong) {
+    struct stat st {};
+    if (::fstatat(fromFolder, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        tooLong = errno == ENAMETOOLONG;
+        return NotMoved(error, source, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NotMoved(error, source, EINVAL);
+    }
+    if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            return MoveStatus::NameTaken;
+        }
+        tooLong = errno == ENAMETOOLONG;
+        return NotMoved(error, source + " -> " + destination, errno);
+    }
+    if (moved) {
+        // The same file as before the rename: only its name changed.
+        *moved = FileIdentity::Of(StatusOf(st));
+    }
+    return MoveStatus::Moved;
+}
+
 }  // namespace
 
 MoveStatus MoveNoReplace(const std::string& source, const std::string& destination,
                          FileIdentity* moved, std::string* error) {
-    // Each name is reached through its folder, so that paths of any length work.
+    // Whole paths first: two system calls per file. Only paths too long for one call are
+    // reached through their folders, which costs four more.
+    bool tooLong = false;
+    const MoveStatus status = MoveAt(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(),
+                                     source, destination, moved, error, tooLong);
+    if (!tooLong) {
+        return status;
+    }
     const UniqueFd from(OpenPath(FolderToOpen(source), O_PATH | O_DIRECTORY));
     if (from.Get() < 0) {
         return NotMoved(error, source, errno);
@@ -41,25 +75,8 @@ MoveStatus MoveNoReplace(const std::string& source, const std::string& destinati
     }
     const std::string sourceName(FileNamePart(source));
     const std::string destinationName(FileNamePart(destination));
-    struct stat st {};
-    if (::fstatat(from.Get(), sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return NotMoved(error, source, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return NotMoved(error, source, EINVAL);
-    }
-    if (::renameat2(from.Get(), sourceName.c_str(), to.Get(), destinationName.c_str(),
-                    RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) {
-            return MoveStatus::NameTaken;
-        }
-        return NotMoved(error, source + " -> " + destination, errno);
-    }
-    if (moved) {
-        // The same file as before the rename: only its name changed.
-        *moved = FileIdentity::Of(StatusOf(st));
-    }
-    return MoveStatus::Moved;
+    return MoveAt(from.Get(), sourceName.c_str(), to.Get(), destinationName.c_str(), source,
+                  destination, moved, error, tooLong);
 }
 
 bool OnDevice(const std::string& path, std::uint64_t device) {
