@@ -28,8 +28,4 @@ enum class MoveStatus {
 MoveStatus MoveNoReplace(const std::string& source, const std::string& destination,
                          FileIdentity* moved = nullptr, std::string* error = nullptr);
 
-/// True when `path` lies on the file system with device number `device` (following symbolic
-/// links). False when it cannot be seen.
-bool OnDevice(const std::string& path, std::uint64_t device);
-
 }  // namespace tessavo::platform

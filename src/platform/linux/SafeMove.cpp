@@ -79,9 +79,4 @@ MoveStatus MoveNoReplace(const std::string& source, const std::string& destinati
                   destination, moved, error, tooLong);
 }
 
-bool OnDevice(const std::string& path, std::uint64_t device) {
-    FileStatus status;
-    return StatPath(path, status) && status.Device == device;
-}
-
 }  // namespace tessavo::platform
