@@ -17,6 +17,9 @@ constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
 constexpr std::int64_t EpochDifference = 116444736000000000LL;
 constexpr std::int64_t TicksPerSecond = 10000000;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD DiskQuotaExceeded = 1295;
+
 std::wstring Widen(std::string_view text) {
     if (text.empty()) {
         return {};
@@ -204,7 +207,7 @@ int ErrorCodeOf(DWORD win32Error) {
             return EBUSY;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:  // no EDQUOT here: the disk is full for this user
+        case DiskQuotaExceeded:  // no EDQUOT here: the disk is full for this user
             return ENOSPC;
         case ERROR_NOT_SAME_DEVICE:
             return EXDEV;
