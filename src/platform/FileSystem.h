@@ -163,11 +163,28 @@ std::string_view FolderPart(std::string_view path);
 /// or is empty).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+/// True when `path` does not depend on the working folder: "/photos" on Linux; "C:/photos",
+/// "C:\photos" and "//server/share" on Windows.
+bool IsAbsolutePath(std::string_view path);
+
+/// True when `path` is the root of a file system, which has no parent: "/" on Linux; "C:",
+/// "C:/" and "//server/share" (with or without a trailing separator) on Windows.
+bool IsRootPath(std::string_view path);
+
+/// A path as the user typed it (a command-line argument, a folder field) in the program's form:
+/// on Windows, '\' becomes '/'; elsewhere, where '\' is an ordinary character of a name, the
+/// path is unchanged.
+std::string ProgramPath(std::string_view userPath);
+
 /// Grows this process's table of open files to hold at least `count` descriptors, in one step.
 /// The table otherwise doubles as files are opened, and in a process with several threads each
 /// doubling waits for the kernel to let every thread see the new table (milliseconds each).
 /// Nothing happens when the table is already that large or `count` is beyond the limit.
 void ReserveOpenFiles(std::size_t count);
+
+/// How many files this process may hold open at once, after raising its own limit once as far
+/// as the system lets it (to 65536 at most).
+std::size_t OpenFilesLimit();
 
 /// The process's working folder; empty when it cannot be told.
 std::string WorkingFolder();

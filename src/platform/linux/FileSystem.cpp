@@ -3,10 +3,12 @@
 #include "platform/linux/PosixStatus.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -324,6 +326,21 @@ void ReserveOpenFiles(std::size_t count) {
         return;
     }
     const UniqueFd high(::fcntl(any.Get(), F_DUPFD_CLOEXEC, static_cast<int>(count - 1)));
+}
+
+std::size_t OpenFilesLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
+        return 512;
+    }
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            files = raised;
+        }
+    }
+    return static_cast<std::size_t>(files.rlim_cur);
 }
 
 std::string ErrorText(int error) {

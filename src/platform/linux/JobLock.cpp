@@ -105,7 +105,7 @@ bool OtherJobMayWriteIn(const std::string& folder, const ResultFolderLock& own) 
     // A job writes only below its result folder, so only lock files here and above can belong
     // to one that writes here.
     std::string at = folder;
-    if (!at.starts_with(Separator)) {
+    if (!IsAbsolutePath(at)) {
         const std::string cwd = WorkingFolder();
         if (cwd.empty()) {
             return true;

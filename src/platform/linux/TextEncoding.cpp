@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include <QStringDecoder>
-
 namespace tessavo::platform {
 namespace {
 
@@ -56,19 +54,6 @@ std::optional<std::string> Recode(const char* to, const char* from, std::string_
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            // Qt's decoder is strict (no overlong forms, surrogates or code points beyond
-            // U+10FFFF), where iconv lets some of these through.
-            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            const QString decoded = decoder.decode(QByteArrayView(text.data(), text.size()));
-            return !decoder.hasError();
-        }
-    }
-    return true;
-}
 
 std::optional<std::string> Utf8ToWindows1251(std::string_view text) {
     return Recode("CP1251", "UTF-8", text, false);

@@ -3,11 +3,25 @@
 // What the Windows implementation of the platform layer shares between its files. Paths inside
 // the program are UTF-8 with '/' between components; they become UTF-16 here, at the boundary.
 
+// The wide (UTF-16) Win32 calls, without the min/max macros and the rarely used parts.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -68,5 +82,26 @@ FILETIME FileTimeOf(const timespec& time);
 /// What an open handle's file is: kind, volume serial number and file index (as Device and
 /// Inode), size, allocation and times. False with errno set when the system cannot tell.
 bool StatusOfHandle(HANDLE handle, FileStatus& status);
+
+/// Opens `path` for its attributes only (a folder too), following links or not. Every kind of
+/// sharing is allowed, so that the open disturbs nobody. Invalid with errno set on failure.
+HANDLE OpenForStatus(const std::string& path, bool followLinks = true);
+
+/// True when the attributes and reparse tag of an entry make it a symbolic link or a junction
+/// (a link the scan follows), not a file or folder that merely carries other reparse data (a
+/// cloud placeholder, a deduplicated file).
+bool IsLinkTag(DWORD attributes, DWORD reparseTag);
+
+/// One entry of a folder listing.
+struct FolderEntry {
+    std::string Name;  ///< UTF-8
+    DWORD Attributes = 0;
+    DWORD ReparseTag = 0;  ///< when Attributes holds FILE_ATTRIBUTE_REPARSE_POINT
+};
+
+/// The entries of `folder` but "." and "..", in the order the file system lists them. False
+/// with errno set when the folder cannot be listed; entries listed before a read error are
+/// kept in `entries`.
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 }  // namespace tessavo::platform::windows
