@@ -62,9 +62,4 @@ MoveStatus MoveNoReplace(const std::string& source, const std::string& destinati
     return MoveStatus::Moved;
 }
 
-bool OnDevice(const std::string& path, std::uint64_t device) {
-    FileStatus status;
-    return StatPath(path, status) && status.Device == device;
-}
-
 }  // namespace tessavo::platform
