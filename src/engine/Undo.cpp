@@ -1,7 +1,5 @@
 #include "engine/Undo.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <unordered_map>
 
@@ -130,7 +128,7 @@ public:
         }
         for (auto folder = m_plan.m_folders.rbegin(); folder != m_plan.m_folders.rend(); ++folder) {
             // Only an empty folder goes; one that holds anything stays, silently.
-            if (::rmdir(folder->c_str()) == 0) {
+            if (platform::RemoveEmptyFolder(*folder)) {
                 ++m_report.FoldersRemoved;
                 Note("unfolder", {*folder});
             }
