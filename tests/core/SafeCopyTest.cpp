@@ -214,7 +214,7 @@ TEST_F(SafeCopyTest, OnlyThisProgramsOwnTemporariesAreSwept) {
         Write(prefix + "beach.JPG", "p"),
         Write(prefix + "0123456789abcde.tmp", "short"),
         Write(prefix + "0123456789abcdef0.tmp", "long"),
-        Write(prefix + "0123456789ABCDEF.tmp", "upper case"),
+        Write(prefix + "FEDCBA9876543210.tmp", "upper case"),
         Write(prefix + "0123456789abcdef.tmp.jpg", "more after"),
         MakeFolder(prefix + "1111111111111111.tmp"),
     };
