@@ -1,8 +1,6 @@
 // tessavo-cli: one sort job over the files and folders named on the command line, for scripts,
 // servers and benchmarks.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/StandardPaths.h"
+#include "platform/Terminal.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "specialdates/EventList.h"
@@ -413,7 +412,7 @@ int Main(int argc, char** argv) {
     const std::string result = options.HasResult ? options.Result
                                : savedResult     ? *savedResult
                                                  : DefaultResultDirectory();
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !options.Quiet && platform::IsTerminal(stderr);
     CliHost host(std::move(sources), std::move(scanFailures), result, showProgress, translator);
     host.SetDryRun(options.DryRun);
 

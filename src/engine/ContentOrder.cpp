@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -28,8 +29,8 @@ constexpr std::size_t CommonBytesProbe = 64 * 1024;
 constexpr std::size_t MaxBlockSize = 1024 * 1024;
 // Files of a group kept open at once; beyond this each block read opens its file again.
 std::size_t MaxOpenFiles() {
-    // Raise the soft limit of open files towards the hard one once, so that a large group of
-    // equal-size files stays open while it is read, with room left for everything else.
+    // The process's limit, raised once, so that a large group of equal-size files stays open
+    // while it is read, with room left for everything else.
     static const std::size_t limit = [] {
         const std::size_t files = platform::OpenFilesLimit();
         const std::size_t spare = files > 512 ? files - 256 : files / 2;

@@ -1,7 +1,5 @@
 #include "engine/Placement.h"
 
-#include <cerrno>
-
 #include "engine/FileGroup.h"
 #include "engine/TargetPath.h"
 #include "platform/FileSystem.h"
@@ -158,8 +156,7 @@ platform::PreparedCopy Placement::PrepareMain(const std::string& source, const s
     // Copies made ahead may be what fills the disk: they are given up, and the look-ahead
     // with them, before the copy is tried once more, so that a file fails only where it
     // would without them.
-    if (!prepared.IsReady() && (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) &&
-        StopAhead()) {
+    if (!prepared.IsReady() && prepared.OutOfSpace() && StopAhead()) {
         if (error) {
             error->clear();
         }

@@ -12,7 +12,8 @@ namespace tessavo::platform {
 /// before it lets go; one left by a killed job is taken over by the next.
 inline constexpr const char* LockFileName = ".tessavo.lock";
 
-/// The exclusive lock (flock) of a result folder, held from Take until Release or destruction.
+/// The exclusive lock (flock, or LockFileEx on Windows) of a result folder, held from Take until
+/// Release or destruction.
 class ResultFolderLock {
 public:
     enum class State {

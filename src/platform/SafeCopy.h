@@ -70,6 +70,8 @@ public:
     bool IsReady() const { return m_file >= 0; }
     /// Why the preparation failed, as an errno value (ENOSPC for a full disk); 0 when it did not.
     int ErrorCode() const { return m_error; }
+    /// Whether the preparation failed for want of room: a full disk, or the user's quota.
+    bool OutOfSpace() const;
     /// The folder it was prepared in, as given to PrepareCopy.
     const std::string& Folder() const { return m_folder; }
     /// The source as it was opened and copied.
@@ -133,6 +135,10 @@ inline constexpr std::size_t TemporaryDigits = 16;
 /// Whether `name` is exactly a temporary name this program writes (not just one that starts
 /// with the prefix, which a user's own file may).
 bool IsTemporaryName(std::string_view name);
+
+/// A fresh temporary name: the prefix, TemporaryDigits random lowercase hexadecimal digits, then
+/// ".tmp". Two calls give the same name only by chance; a caller creates it without replacing.
+std::string RandomTemporaryName();
 
 /// Removes from `folder` the temporary files of interrupted copies: regular files with exactly
 /// the temporary name pattern, owned by this user. Unless `atOnce`, only those older than a

@@ -6,10 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string_view>
 #include <utility>
 
@@ -26,15 +23,6 @@ bool Fail(std::string* error, const std::string& what, int code) {
         *error = what + ": " + ErrorText(code);
     }
     return false;
-}
-
-std::string RandomTemporaryName() {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[64];
-    static_assert(TemporaryDigits == 16, "the format below writes 16 digits");
-    std::snprintf(name, sizeof name, "%s%016llx.tmp", TemporaryPrefix,
-                  static_cast<unsigned long long>(random()));
-    return name;
 }
 
 /// Gives the named temporary file `temporary` the name `name` without replacing anything.
@@ -64,14 +52,6 @@ int PublishNamed(int dir, const std::string& temporary, const std::string& name)
 }
 
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    FileStatus status;
-    if (!StatPath(path, status)) {
-        return std::nullopt;
-    }
-    return FileIdentity::Of(status);
-}
 
 PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
                                 const std::string& label, const CopyOptions& options,
@@ -153,6 +133,10 @@ PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
         m_source = other.m_source;
     }
     return *this;
+}
+
+bool PreparedCopy::OutOfSpace() const {
+    return m_error == ENOSPC || m_error == EDQUOT;
 }
 
 PreparedCopy::~PreparedCopy() {
@@ -254,18 +238,6 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         return CopyStatus::Failed;
     }
     return Publish(prepared, name, options, error, copied);
-}
-
-bool IsTemporaryName(std::string_view name) {
-    constexpr std::string_view Prefix = TemporaryPrefix;
-    constexpr std::string_view Suffix = ".tmp";
-    if (name.size() != Prefix.size() + TemporaryDigits + Suffix.size() ||
-        !name.starts_with(Prefix) || !name.ends_with(Suffix)) {
-        return false;
-    }
-    const std::string_view digits = name.substr(Prefix.size(), TemporaryDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {
