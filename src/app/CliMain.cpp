@@ -448,6 +448,7 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     tessavo::platform::LimitMemoryPools();
+    tessavo::platform::WriteUtf8ToConsole();
     // The arguments as the program's strings (UTF-8 on Windows, whatever the code page).
     std::vector<std::string> arguments = tessavo::platform::CommandLineArguments(argc, argv);
     std::vector<char*> pointers{argc > 0 ? argv[0] : nullptr};
