@@ -95,6 +95,11 @@ bool RemoveEmptyFolder(const std::string& path);
 /// Flushes everything written to the file system that holds `path` to disk. False on failure.
 bool FlushFileSystem(const std::string& path);
 
+/// True where FlushFileSystem flushes every file written to the file system (Linux's syncfs).
+/// Where it may flush only the file named (a Windows volume takes administrator rights to be
+/// flushed whole), each copy that precedes a deletion is flushed on its own.
+bool FlushFileSystemCoversEveryFile();
+
 /// A file opened for reading. Only regular files open: a FIFO, a device or a folder is refused,
 /// so that reading never blocks on something that is not a file.
 class ReadOnlyFile {

@@ -195,6 +195,10 @@ bool RemoveEmptyFolder(const std::string& path) {
            }) == 0;
 }
 
+bool FlushFileSystemCoversEveryFile() {
+    return true;
+}
+
 bool FlushFileSystem(const std::string& path) {
     const UniqueFd file(OpenPath(path, O_RDONLY | O_NONBLOCK));
     return file.Get() >= 0 && ::syncfs(file.Get()) == 0;

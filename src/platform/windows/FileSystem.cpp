@@ -264,6 +264,10 @@ bool RemoveEmptyFolder(const std::string& path) {
     return true;
 }
 
+bool FlushFileSystemCoversEveryFile() {
+    return false;
+}
+
 bool FlushFileSystem(const std::string& path) {
     // Flushing a whole volume takes administrator rights. Without them the file named is
     // flushed, which on NTFS also commits the volume's metadata log; other files written on the
