@@ -1,8 +1,6 @@
 // tessavo-cli: one sort job over the files and folders named on the command line, for scripts,
 // servers and benchmarks.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,9 +18,11 @@
 #include "engine/Tessavo.h"
 #include "engine/Undo.h"
 #include "language/Translate.h"
+#include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/StandardPaths.h"
+#include "platform/Terminal.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "specialdates/EventList.h"
@@ -100,7 +100,7 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.Paths.push_back(arg);
+            options.Paths.push_back(platform::ProgramPath(arg));
             continue;
         }
         if (arg == "--") {
@@ -154,7 +154,7 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
             value = argv[++i];
         }
         if (name == "--result") {
-            options.Result = *value;
+            options.Result = platform::ProgramPath(*value);
             options.HasResult = true;
         } else if (name == "--type") {
             if (*value == "all") {
@@ -169,16 +169,16 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
                 return ExitUsage;
             }
         } else if (name == "--settings") {
-            options.SettingsFile = *value;
+            options.SettingsFile = platform::ProgramPath(*value);
         } else if (name == "--events") {
-            options.EventsFile = *value;
+            options.EventsFile = platform::ProgramPath(*value);
         } else if (name == "--journal") {
-            options.JournalFile = *value;
+            options.JournalFile = platform::ProgramPath(*value);
         } else if (name == "--undo") {
             options.Undo = true;
-            options.Paths.push_back(*value);
+            options.Paths.push_back(platform::ProgramPath(*value));
         } else {
-            options.LangsFile = *value;
+            options.LangsFile = platform::ProgramPath(*value);
         }
     }
     return std::nullopt;
@@ -412,7 +412,7 @@ int Main(int argc, char** argv) {
     const std::string result = options.HasResult ? options.Result
                                : savedResult     ? *savedResult
                                                  : DefaultResultDirectory();
-    const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !options.Quiet && platform::IsTerminal(stderr);
     CliHost host(std::move(sources), std::move(scanFailures), result, showProgress, translator);
     host.SetDryRun(options.DryRun);
 
@@ -448,5 +448,13 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     tessavo::platform::LimitMemoryPools();
-    return tessavo::Main(argc, argv);
+    tessavo::platform::WriteUtf8ToConsole();
+    // The arguments as the program's strings (UTF-8 on Windows, whatever the code page).
+    std::vector<std::string> arguments = tessavo::platform::CommandLineArguments(argc, argv);
+    std::vector<char*> pointers{argc > 0 ? argv[0] : nullptr};
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    return tessavo::Main(static_cast<int>(pointers.size() - 1), pointers.data());
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "forms/Forms.h"
+#include "platform/CommandLine.h"
+#include "platform/FileSystem.h"
 #include "platform/Memory.h"
 
 namespace tessavo {
@@ -41,8 +43,11 @@ int Main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tessavo"));
     try {
         // The arguments as bytes, after Qt has taken its own options out of argv: names that are
-        // not valid UTF-8 survive.
-        std::vector<std::string> arguments(argv + 1, argv + argc);
+        // not valid UTF-8 survive. Each is a path, taken into the program's form.
+        std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+        for (std::string& argument : arguments) {
+            argument = platform::ProgramPath(argument);
+        }
         Forms forms(std::move(arguments));
         forms.MainForm.show();
         QApplication::exec();

@@ -1,7 +1,5 @@
 #include "engine/Collector.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -57,14 +55,14 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
     // Only a regular file opens; one that does not may still be a regular file this process
     // cannot read, which is collected (with size 0) so that its failure shows in the copies.
     if (!file.IsOpen()) {
-        struct stat st {};
+        platform::FileStatus st;
         if (!platform::StatPath(path, st)) {
             if (unreadable) {
                 *unreadable = platform::ErrorText(errno);
             }
             return std::nullopt;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!st.IsRegular()) {
             return std::nullopt;
         }
     }

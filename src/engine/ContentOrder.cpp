@@ -1,12 +1,11 @@
 #include "engine/ContentOrder.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -30,22 +29,12 @@ constexpr std::size_t CommonBytesProbe = 64 * 1024;
 constexpr std::size_t MaxBlockSize = 1024 * 1024;
 // Files of a group kept open at once; beyond this each block read opens its file again.
 std::size_t MaxOpenFiles() {
-    // Raise the soft limit of open files towards the hard one once, so that a large group of
-    // equal-size files stays open while it is read, with room left for everything else.
+    // The process's limit, raised once, so that a large group of equal-size files stays open
+    // while it is read, with room left for everything else.
     static const std::size_t limit = [] {
-        rlimit files{};
-        if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
-            return std::size_t{256};
-        }
-        if (files.rlim_cur < files.rlim_max) {
-            rlimit raised = files;
-            raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
-            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-                files = raised;
-            }
-        }
-        const rlim_t spare = files.rlim_cur > 512 ? files.rlim_cur - 256 : files.rlim_cur / 2;
-        return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 16, 16384));
+        const std::size_t files = platform::OpenFilesLimit();
+        const std::size_t spare = files > 512 ? files - 256 : files / 2;
+        return std::clamp<std::size_t>(spare, 16, 16384);
     }();
     return limit;
 }

@@ -199,7 +199,7 @@ void DeletionQueue::RemoveFlushed() {
 }
 
 void DeletionQueue::VerifyAndRemove(const Pending& deletion,
-                                    const std::map<dev_t, std::string>& flushed) {
+                                    const std::map<std::uint64_t, std::string>& flushed) {
     const std::optional<platform::FileIdentity> now = platform::IdentityOf(deletion.Source);
     if (!now) {
         return;  // gone already (a companion shared by two files): nothing left to keep

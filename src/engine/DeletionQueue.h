@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -78,7 +79,7 @@ public:
     bool HasFailures() const { return m_failureCount.load() > 0; }
 
 private:
-    using FileKey = std::pair<dev_t, ino_t>;
+    using FileKey = std::pair<std::uint64_t, std::uint64_t>;
     struct Pending {
         std::string Source;
         std::string Written;
@@ -88,7 +89,7 @@ private:
     /// Deletions whose copies are flushed, with the file systems that were flushed for them.
     struct Flushed {
         std::vector<Pending> Deletions;
-        std::map<dev_t, std::string> FileSystems;
+        std::map<std::uint64_t, std::string> FileSystems;
         /// The first deletion no thread has taken up yet.
         std::size_t Next = 0;
     };
@@ -99,7 +100,8 @@ private:
     void FlushBatches();
     /// A removing thread: verifies and deletes the sources of flushed batches.
     void RemoveFlushed();
-    void VerifyAndRemove(const Pending& deletion, const std::map<dev_t, std::string>& flushed);
+    void VerifyAndRemove(const Pending& deletion,
+                         const std::map<std::uint64_t, std::string>& flushed);
     enum class Decision { Remove, Keep, CopyGone };
     /// Decides under m_decisionMutex whether `source` may be removed, relying on the file
     /// `written` (as seen when it was compared). Remove: `source` is claimed for removal until

@@ -214,8 +214,10 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
             continue;  // something took the main file's name meanwhile: look at it again
         }
         if (!outcome->Failed) {
-            chain.push_back(
-                {std::string(platform::FileNamePart(target)), attempt.MainSize(), true});
+            // A settled name is never matched by size again; the recorded size spares a look
+            // at a source that a move has taken away.
+            chain.push_back({std::string(platform::FileNamePart(target)),
+                             attempt.Group().Files()[0].Size, true});
         }
         return std::move(*outcome);
     }
@@ -223,10 +225,12 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
 }
 
 GroupPlacement::Step GroupPlacement::PutInPlace(Attempt& attempt, std::size_t i,
-                                                platform::PreparedCopy& prepared, bool move,
+                                                platform::PreparedCopy& prepared, bool deleting,
                                                 Arrival& arrival, std::string& error) {
     const std::string& source = attempt.Group().Files()[i].Source;
     const std::string& name = attempt.Names()[i];
+    // A move is made only while the journal, if any, can tell where the file went.
+    const bool move = deleting && (m_journal == nullptr || m_journal->Healthy());
     // With the source to go anyway, a file on the destination's file system is renamed: one
     // atomic step that never replaces a file and never leaves the bytes in two places or none.
     if (move) {
@@ -241,8 +245,8 @@ GroupPlacement::Step GroupPlacement::PutInPlace(Attempt& attempt, std::size_t i,
         }
     }
     // Copies that precede a deletion are flushed together before the deletions, not one by
-    // one (see DeletionQueue).
-    const platform::CopyOptions options{};
+    // one (see DeletionQueue), where one flush covers them all.
+    const platform::CopyOptions options{deleting && !platform::FlushFileSystemCoversEveryFile()};
     platform::CopyStatus status = platform::CopyStatus::Failed;
     if (i == 0) {
         // The main file is copied once; a name found taken when it is published costs another
@@ -330,9 +334,8 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
             continue;
         }
         std::string error;
-        // A move is made only while the journal, if any, can tell where the file went.
-        const bool move = deletions != nullptr && (m_journal == nullptr || m_journal->Healthy());
-        const Step step = PutInPlace(attempt, i, prepared, move, arrivals[i], error);
+        const Step step =
+            PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error);
         if (step == Step::Done) {
             if (m_journal != nullptr) {
                 JournalArrival(group.Files()[i].Source, names[i], arrivals[i]);

@@ -107,10 +107,11 @@ private:
     };
     enum class Step { Done, NameTaken, Failed };
 
-    /// Moves (with `move`, where the file system allows) or copies file `i` of the group to its
-    /// name as looked at last by `attempt`; `error` says why it failed.
-    Step PutInPlace(Attempt& attempt, std::size_t i, platform::PreparedCopy& prepared, bool move,
-                    Arrival& arrival, std::string& error);
+    /// Moves (when `deleting` the source, where the file system allows and the journal can
+    /// tell) or copies file `i` of the group to its name as looked at last by `attempt`;
+    /// `error` says why it failed.
+    Step PutInPlace(Attempt& attempt, std::size_t i, platform::PreparedCopy& prepared,
+                    bool deleting, Arrival& arrival, std::string& error);
     /// Moves back to their sources the files of a failed group that were moved; the text names
     /// those that could not go back (their bytes stay at their new names).
     std::string MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals);

@@ -1,15 +1,14 @@
 #include "engine/JobJournal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "engine/JournalFormat.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderScan.h"
 
 namespace tessavo {
 namespace {
@@ -22,7 +21,7 @@ constexpr std::string_view UndoSuffix = "-undo.tsv";
 std::string LocalTime(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    platform::LocalTime(now, local);
     char text[32];
     std::strftime(text, sizeof text, format, &local);
     return text;
@@ -36,14 +35,14 @@ std::unique_ptr<JobJournal> JobJournal::Create(const std::string& path, std::str
     if (!folder.empty() && !platform::CreateDirectories(folder, error)) {
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    platform::AppendFile file;
+    if (const int code = file.Create(path); code != 0) {
         if (error) {
-            *error = path + ": " + platform::ErrorText(errno);
+            *error = path + ": " + platform::ErrorText(code);
         }
         return nullptr;
     }
-    std::unique_ptr<JobJournal> journal(new JobJournal(fd, path));
+    std::unique_ptr<JobJournal> journal(new JobJournal(std::move(file), path));
     journal->Announce("journal", {journal::Signature, journal::Version, kind});
     if (const std::optional<std::string> failure = journal->Failure()) {
         if (error) {
@@ -54,11 +53,11 @@ std::unique_ptr<JobJournal> JobJournal::Create(const std::string& path, std::str
     return journal;
 }
 
-JobJournal::JobJournal(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+JobJournal::JobJournal(platform::AppendFile file, std::string path)
+    : m_file(std::move(file)), m_path(std::move(path)) {}
 
 JobJournal::~JobJournal() {
     Commit();
-    ::close(m_fd);
 }
 
 void JobJournal::Add(std::string_view kind, std::initializer_list<std::string_view> fields) {
@@ -112,8 +111,8 @@ void JobJournal::Commit() {
 void JobJournal::Sync() {
     const std::lock_guard lock(m_mutex);
     CommitLocked();
-    if (!m_failure && ::fdatasync(m_fd) != 0) {
-        m_failure = m_path + ": " + platform::ErrorText(errno);
+    if (const int code = m_failure ? 0 : m_file.Flush(); code != 0) {
+        m_failure = m_path + ": " + platform::ErrorText(code);
     }
 }
 
@@ -123,17 +122,10 @@ std::optional<std::string> JobJournal::Failure() const {
 }
 
 void JobJournal::CommitLocked() {
-    std::size_t done = 0;
-    while (!m_failure && done < m_pending.size()) {
-        const ssize_t written = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
+    if (!m_failure && !m_pending.empty()) {
+        if (const int code = m_file.Append(m_pending); code != 0) {
+            m_failure = m_path + ": " + platform::ErrorText(code);
         }
-        if (written <= 0) {
-            m_failure = m_path + ": " + platform::ErrorText(written < 0 ? errno : ENOSPC);
-            break;
-        }
-        done += static_cast<std::size_t>(written);
     }
     m_pending.clear();
 }
@@ -154,10 +146,8 @@ std::string NewJournalPath(const std::string& folder, std::string_view kind) {
 }
 
 std::optional<std::string> LastJobJournal(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return std::nullopt;
-    }
+    std::vector<std::string> found;
+    platform::ScanFolder(folder, found);
     // Names start with the time, so the greatest name is the newest; a number after the
     // seconds (two jobs in one second) is compared by its value.
     auto key = [](const std::string& name) {
@@ -167,9 +157,14 @@ std::optional<std::string> LastJobJournal(const std::string& folder) {
         const int number = mark == std::string::npos ? 1 : std::atoi(stem.c_str() + mark + 1);
         return std::make_pair(time, number);
     };
+    const std::string inFolder = platform::JoinPath(folder, "");
     std::optional<std::string> newest;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& path : found) {
+        // Only the folder's own files: the scan went into its subfolders too.
+        if (platform::FolderPart(path) != inFolder) {
+            continue;
+        }
+        const std::string name(platform::FileNamePart(path));
         if (name.size() <= JournalExtension.size() || !name.ends_with(JournalExtension) ||
             name.ends_with(UndoSuffix) || name.front() == '.') {
             continue;
@@ -178,7 +173,6 @@ std::optional<std::string> LastJobJournal(const std::string& folder) {
             newest = name;
         }
     }
-    ::closedir(dir);
     if (!newest) {
         return std::nullopt;
     }

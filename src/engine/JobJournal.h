@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "platform/SafeCopy.h"
 
 namespace tessavo {
@@ -53,13 +54,13 @@ public:
     bool Healthy() const { return !Failure(); }
 
 private:
-    JobJournal(int fd, std::string path);
+    JobJournal(platform::AppendFile file, std::string path);
     /// Gathers `line`, and writes what is gathered when `commit` or when much is gathered.
     /// False when the journal cannot be written.
     bool Append(const std::string& line, bool commit);
     void CommitLocked();
 
-    int m_fd;
+    platform::AppendFile m_file;
     std::string m_path;
     mutable std::mutex m_mutex;
     std::string m_pending;

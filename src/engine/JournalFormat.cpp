@@ -198,8 +198,8 @@ std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::strin
     identity.Size = *size;
     identity.Modification.tv_sec = static_cast<time_t>(*seconds);
     identity.Modification.tv_nsec = *nanoseconds;
-    identity.Device = static_cast<dev_t>(*device);
-    identity.Inode = static_cast<ino_t>(*inode);
+    identity.Device = *device;
+    identity.Inode = *inode;
     return identity;
 }
 

@@ -1,9 +1,5 @@
 #include "engine/Placement.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "engine/FileGroup.h"
 #include "engine/TargetPath.h"
 #include "platform/FileSystem.h"
@@ -50,13 +46,29 @@ AheadCopy Placement::PrepareAhead(const ExifData& announced, const std::string& 
     }
     // A source that is to go and shares the folder's file system is moved at placement: a
     // copy made ahead would be thrown away.
-    struct stat folder {};
-    if (options->DeleteOriginalFile && platform::StatPath(made.Folder, folder) &&
-        platform::OnDevice(record.FileName, folder.st_dev)) {
+    if (options->DeleteOriginalFile && SameFileSystem(record.FileName, made.Folder)) {
         return made;
     }
     made.Copy = platform::PrepareCopy(record.FileName, made.Folder, platform::CopyOptions{});
     return made;
+}
+
+bool Placement::SameFileSystem(const std::string& source, const std::string& folder) {
+    // Judged by the source's folder, not by the file: a file that is a link to another file
+    // system only loses its copy made ahead, as its move fails and it is copied then.
+    const auto deviceOf = [this](std::string_view path) {
+        std::optional<std::uint64_t>& device = m_folderDevices[std::string(path)];
+        if (!device) {
+            platform::FileStatus status;
+            if (platform::StatPath(path.empty() ? std::string(".") : std::string(path), status)) {
+                device = status.Device;
+            }
+        }
+        return device;
+    };
+    const std::lock_guard lock(m_deviceMutex);
+    const std::optional<std::uint64_t> from = deviceOf(platform::FolderPart(source));
+    return from && from == deviceOf(folder);
 }
 
 bool Placement::StopAhead() {
@@ -144,8 +156,7 @@ platform::PreparedCopy Placement::PrepareMain(const std::string& source, const s
     // Copies made ahead may be what fills the disk: they are given up, and the look-ahead
     // with them, before the copy is tried once more, so that a file fails only where it
     // would without them.
-    if (!prepared.IsReady() && (prepared.ErrorCode() == ENOSPC || prepared.ErrorCode() == EDQUOT) &&
-        StopAhead()) {
+    if (!prepared.IsReady() && prepared.OutOfSpace() && StopAhead()) {
         if (error) {
             error->clear();
         }

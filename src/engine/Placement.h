@@ -2,9 +2,13 @@
 
 // Where each distinct file of a job goes below the result directory, and its safe copy there.
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CopyAhead.h"
@@ -112,6 +116,9 @@ private:
     /// made ahead and tries again.
     platform::PreparedCopy PrepareMain(const std::string& source, const std::string& folder,
                                        std::string* error);
+    /// True when the files of the folder of `source` lie on the file system of `folder`, each
+    /// folder looked at once: the copies made ahead ask it for every file.
+    bool SameFileSystem(const std::string& source, const std::string& folder);
     /// Stops the copies made ahead for good and removes the folders made for them alone.
     /// False when it held no copy.
     bool StopAhead();
@@ -123,6 +130,9 @@ private:
     /// Sources waiting for their copies to be flushed before they are deleted.
     DeletionQueue m_deletions;
     GroupPlacement m_groups;
+    /// The folders SameFileSystem looked at and their file systems (none when unseen).
+    std::mutex m_deviceMutex;
+    std::unordered_map<std::string, std::optional<std::uint64_t>> m_folderDevices;
     /// Declared last, so that its workers (which use the members above) end first.
     CopyAhead m_ahead;
 };

@@ -1,7 +1,5 @@
 #include "engine/ResultFolders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -46,11 +44,11 @@ std::optional<KnownFolder> ResultFolders::Ensure(const std::string& resultDirect
                 m_journal->Add("folder", {paths[i]});
             }
         } else if (made == EEXIST) {
-            struct stat st {};
+            platform::FileStatus st;
             if (!platform::StatPath(paths[i], st)) {
                 return fail(errno);
             }
-            if (!S_ISDIR(st.st_mode)) {
+            if (!st.IsFolder()) {
                 return fail(ENOTDIR);
             }
         } else if (made == ENOENT) {

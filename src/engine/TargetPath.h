@@ -3,7 +3,6 @@
 // Where a record goes below the result directory: its folders and its name, and the numbered
 // names tried when a name is taken.
 
-#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -48,9 +47,11 @@ TargetPath BuildTargetPath(ExifData& record, const std::vector<Event>& specialDa
                            const SettingsValues& options);
 
 /// The longest destination path, in bytes, that placement creates: a longer one cannot be handed
-/// to the system in one call, and other programs could not open the copies. A record whose
-/// destination is longer fails with its reason; the job goes on.
-inline constexpr std::size_t MaxDestinationLength = PATH_MAX - 1;
+/// to Linux in one call, and other programs could not open the copies. A record whose
+/// destination is longer fails with its reason; the job goes on. The same on every system, so
+/// that a library sorts into the same tree everywhere (Windows takes 32 767 UTF-16 units
+/// through its long path form, and UTF-8 never takes fewer bytes than UTF-16 takes units).
+inline constexpr std::size_t MaxDestinationLength = 4095;
 
 /// The length of `resultDirectory` joined with `target` (as Relative, after one separator).
 std::size_t DestinationLength(std::string_view resultDirectory, const TargetPath& target);

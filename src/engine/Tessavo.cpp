@@ -178,7 +178,7 @@ void Tessavo::Run() {
     std::vector<std::string> created;
     if (!m_dryRun && !platform::Exists(resultDirectory)) {
         for (std::string missing = resultDirectory;
-             !missing.empty() && missing != "/" && !platform::Exists(missing);
+             !missing.empty() && !platform::IsRootPath(missing) && !platform::Exists(missing);
              missing = ParentFolder(missing)) {
             created.insert(created.begin(), missing);
         }

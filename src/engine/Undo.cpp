@@ -1,7 +1,5 @@
 #include "engine/Undo.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <unordered_map>
 
@@ -45,7 +43,7 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
                            kind == "copied" || kind == "moved" || kind == "not-copied" ||
                            kind == "not-moved" || kind == "delete";
         for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
-            if (!fields[i].empty() && fields[i].front() != '/' && !working.empty()) {
+            if (!fields[i].empty() && !platform::IsAbsolutePath(fields[i]) && !working.empty()) {
                 fields[i] = platform::JoinPath(working, fields[i]);
             }
         }
@@ -130,7 +128,7 @@ public:
         }
         for (auto folder = m_plan.m_folders.rbegin(); folder != m_plan.m_folders.rend(); ++folder) {
             // Only an empty folder goes; one that holds anything stays, silently.
-            if (::rmdir(folder->c_str()) == 0) {
+            if (platform::RemoveEmptyFolder(*folder)) {
                 ++m_report.FoldersRemoved;
                 Note("unfolder", {*folder});
             }

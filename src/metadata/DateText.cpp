@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/Clock.h"
+
 namespace tessavo {
 
 std::string LocalDateText(std::int64_t seconds) {
     const auto time = static_cast<time_t>(seconds);
     std::tm local{};
-    if (time != seconds || ::localtime_r(&time, &local) == nullptr) {
+    if (time != seconds || !platform::LocalTime(time, local)) {
         return {};
     }
     char text[64];

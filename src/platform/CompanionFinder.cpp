@@ -1,14 +1,12 @@
 #include "platform/CompanionFinder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Portable: the folder listing itself is the system's (ListFiles in FolderScan).
 
 #include <algorithm>
 #include <string_view>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderScan.h"
 #include "platform/TextRules.h"
 
 namespace tessavo::platform {
@@ -39,14 +37,6 @@ std::string LowerCase(std::string_view text) {
     return lower;
 }
 
-bool IsRegularEntry(DIR* dir, const dirent& entry) {
-    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
-        struct stat st {};
-        return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-    }
-    return entry.d_type == DT_REG;
-}
-
 // Keeps `name` as the ".THM" companion of its stem unless a better spelling is held: an exact
 // ".THM" wins; among other spellings the smallest name, so that the choice does not depend on
 // the order in which the folder lists its entries.
@@ -70,29 +60,20 @@ const CompanionFinder::FolderCompanions& CompanionFinder::CompanionsOf(const std
         m_folders.clear();
     }
     FolderCompanions& companions = m_folders[folder];
-    const int fd = OpenPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        return companions;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return companions;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        const bool thumb = HasCompanionExtension(name);
-        const bool sidecar = !thumb && HasSidecarExtension(name);
-        if ((!thumb && !sidecar) || !IsRegularEntry(dir, *e)) {
-            continue;
-        }
-        if (thumb) {
+    std::vector<std::string> names;
+    ListFiles(
+        folder.empty() ? std::string(".") : folder,
+        [](std::string_view name) {
+            return HasCompanionExtension(name) || HasSidecarExtension(name);
+        },
+        names);
+    for (const std::string& name : names) {
+        if (HasCompanionExtension(name)) {
             KeepThumb(companions.Thumbs, name);
         } else {
-            companions.Sidecars[LowerCase(name)].emplace_back(name);
+            companions.Sidecars[LowerCase(name)].push_back(name);
         }
     }
-    ::closedir(dir);
     return companions;
 }
 

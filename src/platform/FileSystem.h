@@ -4,7 +4,6 @@
 // strings in the file system's encoding and are never converted; none of these functions has a
 // path length limit (a path longer than the system's limit is walked one folder at a time).
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -39,12 +38,34 @@ private:
     int m_fd;
 };
 
+/// What the file system tells of one file, in the same terms on every system.
+struct FileStatus {
+    enum class Kind : std::uint8_t {
+        Other,
+        Regular,
+        Folder,
+        Link,
+    };
+    Kind Type = Kind::Other;
+    std::uint64_t Device = 0;  ///< the file system that holds it (a volume's serial number)
+    std::uint64_t Inode = 0;   ///< its number on that file system (a file index)
+    std::uint64_t Size = 0;
+    std::uint64_t AllocatedBytes = 0;  ///< disk space it takes: less than Size when sparse
+    std::uint32_t Permissions = 0;     ///< the mode's permission bits (07777)
+    timespec Access{};
+    timespec Modification{};
+
+    bool IsRegular() const { return Type == Kind::Regular; }
+    bool IsFolder() const { return Type == Kind::Folder; }
+    bool IsLink() const { return Type == Kind::Link; }
+};
+
 /// Opens `path` like open(2) with O_CLOEXEC added. Paths longer than PATH_MAX are opened by
 /// walking their folders. Returns the descriptor, or -1 with errno set.
 int OpenPath(const std::string& path, int flags, mode_t mode = 0);
 
 /// stat(2) (`followLinks`) or lstat(2) of `path`, without a length limit. False on failure.
-bool StatPath(const std::string& path, struct stat& st, bool followLinks = true);
+bool StatPath(const std::string& path, FileStatus& status, bool followLinks = true);
 
 /// True when some file system entry named `path` exists (a dangling symbolic link counts).
 bool Exists(const std::string& path);
@@ -74,6 +95,11 @@ bool RemoveEmptyFolder(const std::string& path);
 /// Flushes everything written to the file system that holds `path` to disk. False on failure.
 bool FlushFileSystem(const std::string& path);
 
+/// True where FlushFileSystem flushes every file written to the file system (Linux's syncfs).
+/// Where it may flush only the file named (a Windows volume takes administrator rights to be
+/// flushed whole), each copy that precedes a deletion is flushed on its own.
+bool FlushFileSystemCoversEveryFile();
+
 /// A file opened for reading. Only regular files open: a FIFO, a device or a folder is refused,
 /// so that reading never blocks on something that is not a file.
 class ReadOnlyFile {
@@ -92,16 +118,16 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
-    /// The size seen by fstat(2) when the file was opened, or nothing when it could not be read.
+    /// The size seen when the file was opened, or nothing when it is not open.
     std::optional<std::uint64_t> Size() const {
-        if (m_fd < 0 || m_status.st_size < 0) {
+        if (m_fd < 0) {
             return std::nullopt;
         }
-        return static_cast<std::uint64_t>(m_status.st_size);
+        return m_status.Size;
     }
 
-    /// Everything fstat(2) told when the file was opened (zeroed when it is not open).
-    const struct stat& Status() const { return m_status; }
+    /// Everything the file system told when the file was opened (zeroed when it is not open).
+    const FileStatus& Status() const { return m_status; }
 
     /// Reads up to `count` bytes at `offset`, retrying short reads until end of file. Returns the
     /// number of bytes read (less than `count` only at end of file), or -1 on a read error.
@@ -118,7 +144,7 @@ public:
 
 private:
     int m_fd = -1;
-    struct stat m_status {};
+    FileStatus m_status;
 };
 
 /// The times a file system keeps for a file; each is absent when the file system does not
@@ -142,11 +168,28 @@ std::string_view FolderPart(std::string_view path);
 /// or is empty).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+/// True when `path` does not depend on the working folder: "/photos" on Linux; "C:/photos",
+/// "C:\photos" and "//server/share" on Windows.
+bool IsAbsolutePath(std::string_view path);
+
+/// True when `path` is the root of a file system, which has no parent: "/" on Linux; "C:",
+/// "C:/" and "//server/share" (with or without a trailing separator) on Windows.
+bool IsRootPath(std::string_view path);
+
+/// A path as the user typed it (a command-line argument, a folder field) in the program's form:
+/// on Windows, '\' becomes '/'; elsewhere, where '\' is an ordinary character of a name, the
+/// path is unchanged.
+std::string ProgramPath(std::string_view userPath);
+
 /// Grows this process's table of open files to hold at least `count` descriptors, in one step.
 /// The table otherwise doubles as files are opened, and in a process with several threads each
 /// doubling waits for the kernel to let every thread see the new table (milliseconds each).
 /// Nothing happens when the table is already that large or `count` is beyond the limit.
 void ReserveOpenFiles(std::size_t count);
+
+/// How many files this process may hold open at once, after raising its own limit once as far
+/// as the system lets it (to 65536 at most).
+std::size_t OpenFilesLimit();
 
 /// The process's working folder; empty when it cannot be told.
 std::string WorkingFolder();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessavo::platform {
@@ -24,5 +26,12 @@ struct ScanFailure {
 /// contents are left out. A top `folder` that is a file is not a failure: it yields nothing.
 void ScanFolder(const std::string& folder, std::vector<std::string>& found,
                 std::vector<ScanFailure>* failures = nullptr);
+
+/// Appends to `names` the name of every regular file directly in `folder` (a symbolic link
+/// counts as what it points to) whose name `wanted` accepts, in the order the folder lists
+/// them. Only the entries whose name is accepted are looked at further, so that a folder of
+/// many other files costs one listing. False when the folder cannot be listed.
+bool ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+               std::vector<std::string>& names);
 
 }  // namespace tessavo::platform

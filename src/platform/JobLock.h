@@ -2,8 +2,7 @@
 
 // One job at a time in a result folder: an advisory lock on a file in it, held for the job.
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,7 +12,8 @@ namespace tessavo::platform {
 /// before it lets go; one left by a killed job is taken over by the next.
 inline constexpr const char* LockFileName = ".tessavo.lock";
 
-/// The exclusive lock (flock) of a result folder, held from Take until Release or destruction.
+/// The exclusive lock (flock, or LockFileEx on Windows) of a result folder, held from Take until
+/// Release or destruction.
 class ResultFolderLock {
 public:
     enum class State {
@@ -42,14 +42,14 @@ public:
     void Release();
 
     /// The lock file held (device and inode), to tell it from another job's.
-    dev_t Device() const { return m_device; }
-    ino_t Inode() const { return m_inode; }
+    std::uint64_t Device() const { return m_device; }
+    std::uint64_t Inode() const { return m_inode; }
 
 private:
     int m_fd = -1;
     std::string m_path;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
 /// Whether a job other than the one holding `own` may be writing into `folder`: true when a

@@ -2,28 +2,27 @@
 
 // Copying a file without ever replacing or half-writing another one.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace tessavo::platform {
 
 /// What identifies a file and its content's version: the file it is (device and inode) and its
 /// size and modification time.
 struct FileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     timespec Modification{};
 
-    /// The identity that fstat(2) or stat(2) reported in `st`.
-    static FileIdentity Of(const struct stat& st) {
-        return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
+    /// The identity in what the file system told of the file.
+    static FileIdentity Of(const FileStatus& status) {
+        return {status.Device, status.Inode, status.Size, status.Modification};
     }
     bool SameFileAs(const FileIdentity& other) const {
         return Device == other.Device && Inode == other.Inode;
@@ -71,6 +70,8 @@ public:
     bool IsReady() const { return m_file >= 0; }
     /// Why the preparation failed, as an errno value (ENOSPC for a full disk); 0 when it did not.
     int ErrorCode() const { return m_error; }
+    /// Whether the preparation failed for want of room: a full disk, or the user's quota.
+    bool OutOfSpace() const;
     /// The folder it was prepared in, as given to PrepareCopy.
     const std::string& Folder() const { return m_folder; }
     /// The source as it was opened and copied.
@@ -134,6 +135,10 @@ inline constexpr std::size_t TemporaryDigits = 16;
 /// Whether `name` is exactly a temporary name this program writes (not just one that starts
 /// with the prefix, which a user's own file may).
 bool IsTemporaryName(std::string_view name);
+
+/// A fresh temporary name: the prefix, TemporaryDigits random lowercase hexadecimal digits, then
+/// ".tmp". Two calls give the same name only by chance; a caller creates it without replacing.
+std::string RandomTemporaryName();
 
 /// Removes from `folder` the temporary files of interrupted copies: regular files with exactly
 /// the temporary name pattern, owned by this user. Unless `atOnce`, only those older than a

@@ -21,15 +21,12 @@ enum class MoveStatus {
     NotMoved,
 };
 
-/// Renames the regular file `source` to `destination` (whose folder must exist) with
-/// renameat2(RENAME_NOREPLACE), never replacing an existing name. On Moved, `moved` (when
+/// Renames the regular file `source` to `destination` (whose folder must exist) with the
+/// system's rename that never replaces an existing name (renameat2 with RENAME_NOREPLACE,
+/// MoveFileExW without MOVEFILE_REPLACE_EXISTING). On Moved, `moved` (when
 /// given) receives the identity of the file at its new name; on NotMoved, `error` (when given)
 /// says why.
 MoveStatus MoveNoReplace(const std::string& source, const std::string& destination,
                          FileIdentity* moved = nullptr, std::string* error = nullptr);
-
-/// True when `path` lies on the file system with device number `device` (following symbolic
-/// links). False when it cannot be seen.
-bool OnDevice(const std::string& path, dev_t device);
 
 }  // namespace tessavo::platform

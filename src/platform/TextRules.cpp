@@ -77,6 +77,27 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
+#ifdef _WIN32
+// Paths are UTF-8 inside the program on Windows, with '/' between components: the system's
+// names are UTF-16, and QFile::encodeName would give the 8-bit code page.
+
+QString PathFromBytes(const std::string& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+std::string PathToBytes(const QString& text) {
+    return ProgramPath(text.toUtf8().toStdString());
+}
+
+QUrl LocalFileUrl(std::string path) {
+    if (!IsAbsolutePath(path)) {
+        path = JoinPath(PathToBytes(QDir::currentPath()), path);
+    }
+    // "C:/x" is file:///C:/x, a share's "//server/share/x" is file://server/share/x.
+    const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/:");
+    return QUrl::fromEncoded((path.starts_with("//") ? "file:" : "file:///") + encoded);
+}
+#else
 QString PathFromBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -86,11 +107,12 @@ std::string PathToBytes(const QString& text) {
 }
 
 QUrl LocalFileUrl(std::string path) {
-    if (path.empty() || path.front() != Separator) {
+    if (!IsAbsolutePath(path)) {
         path = JoinPath(PathToBytes(QDir::currentPath()), path);
     }
     return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
+#endif
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text);

@@ -1,64 +1,12 @@
 #include "platform/WholeFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Reading, the same on every system (through ReadOnlyFile); each system replaces in its own way.
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 
 #include "platform/FileSystem.h"
 
 namespace tessavo::platform {
-namespace {
-
-/// Follows `path` through symbolic links to the name that is finally written. False with errno
-/// set on a link loop or an unreadable link.
-bool FollowLinks(const std::string& path, std::string& target) {
-    target = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (!StatPath(target, st, false) || !S_ISLNK(st.st_mode)) {
-            return true;
-        }
-        std::string link(4096, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n < 0) {
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        target = link.starts_with(Separator) ? link : std::string(FolderPart(target)) + link;
-    }
-    errno = ELOOP;
-    return false;
-}
-
-/// A name for the temporary file beside `target`, hidden and unlikely to be taken; creation
-/// with O_EXCL settles any clash.
-std::string TemporaryNameFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::string(FolderPart(target)) + "." + std::string(FileNamePart(target)) + "." +
-           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(static_cast<unsigned long long>(ticks) % 1000000007u) + ".tmp";
-}
-
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content, std::string* error,
                          std::uint64_t sizeLimit) {
@@ -69,19 +17,19 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::str
         }
         return what;
     };
-    struct stat st {};
+    FileStatus st;
     if (!StatPath(path, st)) {
         const int code = path.empty() ? ENOENT : errno;
         // A path below a regular file names nothing, like a missing one.
         return result(code == ENOENT || code == ENOTDIR ? ReadResult::Missing : ReadResult::Failed,
                       code);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (st.IsFolder()) {
         return result(ReadResult::Failed, EISDIR);
     }
     ReadOnlyFile file;
     if (!file.Open(path)) {
-        return result(ReadResult::Failed, S_ISREG(st.st_mode) ? errno : EINVAL);
+        return result(ReadResult::Failed, st.IsRegular() ? errno : EINVAL);
     }
     // Read to the end rather than trust the size, which may change under us.
     constexpr std::size_t Chunk = 64 * 1024;
@@ -108,71 +56,6 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::str
         return result(ReadResult::Failed, EFBIG);
     }
     return ReadResult::Read;
-}
-
-bool ReplaceWholeFile(const std::string& path, std::string_view content, std::string* error) {
-    auto fail = [&](int code) {
-        if (error) {
-            *error = ErrorText(code);
-        }
-        return false;
-    };
-    if (path.empty()) {
-        return fail(ENOENT);
-    }
-    std::string target;
-    if (!FollowLinks(path, target)) {
-        return fail(errno);
-    }
-    struct stat old {};
-    const bool replacing = StatPath(target, old, false);
-    if (replacing && !S_ISREG(old.st_mode)) {
-        return fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-    }
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameFor(target);
-        // 0666 lets the umask decide the mode of a new file, as for any file the user creates.
-        fd = OpenPath(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return fail(errno);
-        }
-    }
-    if (fd < 0) {
-        return fail(EEXIST);
-    }
-    auto discard = [&](int code) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return fail(code);
-    };
-    if (replacing) {
-        ::fchmod(fd, old.st_mode & 07777);  // best effort: the content matters more than the mode
-    }
-    if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
-        return discard(errno);
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return fail(code);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return fail(code);
-    }
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const std::string folder(FolderPart(target));
-    const int dir =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 }  // namespace tessavo::platform

@@ -237,5 +237,40 @@ TEST_F(FileSystemTest, CompanionIsFoundWhateverTheCaseOfItsExtension) {
     EXPECT_EQ(finder.Find(Path("missing/MVI_0001.THM")), "");
 }
 
+TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
+    const struct {
+        const char* path;
+        bool absolute;
+        bool root;
+        const char* program;
+    } cases[] = {
+        {"", false, false, ""},
+        {"photos/2010", false, false, "photos/2010"},
+#ifdef _WIN32
+        {"C:/photos", true, false, "C:/photos"},
+        {"C:\\photos\\2010", true, false, "C:/photos/2010"},
+        {"c:", false, true, "c:"},  // the drive's working folder
+        {"C:/", true, true, "C:/"},
+        {"C:photos", false, false, "C:photos"},
+        {"/photos", false, false, "/photos"},  // the working folder's drive
+        {"\\\\server\\share", true, true, "//server/share"},
+        {"//server/share/", true, true, "//server/share/"},
+        {"//server/share/photos", true, false, "//server/share/photos"},
+#else
+        {"/", true, true, "/"},
+        {"/photos", true, false, "/photos"},
+        {"//photos", true, false, "//photos"},
+        {"C:/photos", false, false, "C:/photos"},
+        {"a\\b", false, false, "a\\b"},  // a backslash is part of a name
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::IsAbsolutePath(c.path), c.absolute);
+        EXPECT_EQ(platform::IsRootPath(c.path), c.root);
+        EXPECT_EQ(platform::ProgramPath(c.path), c.program);
+    }
+}
+
 }  // namespace
 }  // namespace tessavo

@@ -1,40 +1,90 @@
 #include "core/TestTree.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+// The helpers that differ between systems are spelled out here, once, so that the tests
+// themselves stay free of system calls.
 
 namespace tessavo::test {
 
+std::filesystem::path FsPath(const std::string& path) {
+#ifdef _WIN32
+    // The program's paths are UTF-8 (a narrow path would be read in the ANSI code page), and
+    // may be longer than MAX_PATH: an absolute one takes the "\\?\" form.
+    std::u8string wide(path.begin(), path.end());
+    if (wide.size() > 2 && wide[1] == u8':' && wide[2] == u8'/') {
+        for (char8_t& c : wide) {
+            if (c == u8'/') {
+                c = u8'\\';
+            }
+        }
+        wide.insert(0, u8"\\\\?\\");
+    }
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
 void TestTree::SetUp() {
+#ifdef _WIN32
+    const std::u8string temp = std::filesystem::temp_directory_path().generic_u8string();
+    std::string base(temp.begin(), temp.end());
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && m_root.empty(); ++attempt) {
+        const std::string candidate =
+            base + "/tessavo-test-" + std::to_string(random() % 1000000000);
+        if (std::filesystem::create_directory(FsPath(candidate))) {
+            m_root = candidate;
+        }
+    }
+    ASSERT_FALSE(m_root.empty());
+#else
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessavo-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     m_root = pattern;
+#endif
 }
 
 void TestTree::TearDown() {
     std::error_code ignored;
     // Permissions changed by a test must not keep the tree from being removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(m_root, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(FsPath(m_root), ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     }
-    std::filesystem::remove_all(m_root, ignored);
+    std::filesystem::remove_all(FsPath(m_root), ignored);
     for (const std::string& folder : m_elsewhere) {
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(FsPath(folder), ignored);
     }
 }
 
 bool TestTree::LinkToAnotherFileSystem(const std::string& relative) {
+#ifdef _WIN32
+    static_cast<void>(relative);
+    return false;  // no second volume is known to be there
+#else
     // /dev/shm is a memory file system wherever it exists.
     struct stat tree {};
     struct stat memory {};
@@ -51,6 +101,7 @@ bool TestTree::LinkToAnotherFileSystem(const std::string& relative) {
     std::filesystem::create_directories(link.parent_path());
     std::filesystem::create_directory_symlink(pattern, link);
     return true;
+#endif
 }
 
 std::string TestTree::Path(const std::string& relative) const {
@@ -59,8 +110,8 @@ std::string TestTree::Path(const std::string& relative) const {
 
 std::string TestTree::Write(const std::string& relative, const std::string& content) {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(FsPath(path).parent_path());
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     EXPECT_TRUE(out.good()) << path;
     return path;
@@ -68,32 +119,116 @@ std::string TestTree::Write(const std::string& relative, const std::string& cont
 
 std::string TestTree::WriteSparse(const std::string& relative, std::uint64_t size, char last) {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, &last, 1, static_cast<off_t>(size - 1)), 1);
-    ::close(fd);
+    std::filesystem::create_directories(FsPath(path).parent_path());
+    // Writing only the last byte leaves a hole before it where the file system keeps holes.
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put(last);
+    EXPECT_TRUE(out.good()) << path;
     return path;
 }
 
 std::string TestTree::MakeFolder(const std::string& relative) {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(path);
+    std::filesystem::create_directories(FsPath(path));
     return path;
 }
 
 void TestTree::SetTimes(const std::string& path, std::int64_t access, std::int64_t modification) {
+#ifdef _WIN32
+    auto fileTime = [](std::int64_t seconds) {
+        const auto ticks = static_cast<std::uint64_t>((seconds + 11644473600LL) * 10000000LL);
+        return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    };
+    const std::wstring wide = FsPath(path).wstring();
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const FILETIME times[2] = {fileTime(access), fileTime(modification)};
+    EXPECT_TRUE(::SetFileTime(file, nullptr, &times[0], &times[1])) << path;
+    ::CloseHandle(file);
+#else
     const timespec times[2] = {{static_cast<time_t>(access), 0},
                                {static_cast<time_t>(modification), 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 std::string TestTree::Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
+
+std::optional<std::string> ChildPayload() {
+#ifdef _WIN32
+    if (const wchar_t* payload = ::_wgetenv(L"TESSAVO_TEST_CHILD")) {
+        const std::u8string text = std::filesystem::path(payload).u8string();
+        return std::string(text.begin(), text.end());
+    }
+#endif
+    return std::nullopt;
+}
+
+void KillMidway(const std::function<void()>& work, const std::string& payload,
+                std::chrono::milliseconds delay) {
+#ifdef _WIN32
+    static_cast<void>(work);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    wchar_t program[32768];
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, 32768);
+    ASSERT_GT(length, 0u);
+    std::wstring command = L"\"" + std::wstring(program, length) + L"\" ";
+    command += std::wstring(filter.begin(), filter.end());
+    const std::u8string text(payload.begin(), payload.end());
+    std::wstring value = std::filesystem::path(text).wstring();
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"TESSAVO_TEST_CHILD", value.c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"TESSAVO_TEST_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    ::Sleep(static_cast<DWORD>(delay.count()));
+    ::TerminateProcess(child.hProcess, 9);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+#else
+    static_cast<void>(payload);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(delay.count() * 1000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+#endif
+}
+
+#ifdef _WIN32
+
+// Windows keeps no permission bits for a test to be held to: the tests that need them skip.
+WithoutFilePowers::WithoutFilePowers() = default;
+WithoutFilePowers::~WithoutFilePowers() = default;
+
+std::optional<std::uint64_t> BytesReadByProcess() {
+    IO_COUNTERS counters{};
+    if (!::GetProcessIoCounters(::GetCurrentProcess(), &counters)) {
+        return std::nullopt;
+    }
+    return counters.ReadTransferCount;
+}
+
+#else
 
 namespace {
 
@@ -135,6 +270,8 @@ std::optional<std::uint64_t> BytesReadByProcess() {
     }
     return std::nullopt;
 }
+
+#endif
 
 std::string HeadWithDate(std::size_t size, std::size_t offset, const std::string& date) {
     std::string bytes(size, 'x');

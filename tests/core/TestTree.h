@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +11,25 @@
 #include <gtest/gtest.h>
 
 namespace tessavo::test {
+
+/// True in the Windows build, where a few things the tests look at do not exist (permission
+/// bits, FIFOs, a user's symbolic links, a memory file system to mount).
+#ifdef _WIN32
+inline constexpr bool OnWindows = true;
+#else
+inline constexpr bool OnWindows = false;
+#endif
+
+/// Skips the running test on Windows, saying why (`why` streams into GTEST_SKIP).
+#define TESSAVO_SKIP_ON_WINDOWS(why)  \
+    if (::tessavo::test::OnWindows) { \
+        GTEST_SKIP() << why;          \
+    }                                 \
+    static_cast<void>(0)
+
+/// `path`, a program path (UTF-8, '/' between components, any length), as a
+/// std::filesystem::path.
+std::filesystem::path FsPath(const std::string& path);
 
 /// A fresh temporary folder for one test, removed afterwards.
 class TestTree : public ::testing::Test {
@@ -51,6 +73,18 @@ public:
 private:
     bool m_dropped = false;
 };
+
+/// Runs `work` in a child process and kills the child after `delay`, whether or not the work
+/// is done; returns once the child is gone. On Windows, which cannot fork, the child is this
+/// test program again, running only the current test with `payload` in its environment: the
+/// test begins by asking ChildPayload() and, in the child, does its work from the payload and
+/// nothing else.
+void KillMidway(const std::function<void()>& work, const std::string& payload,
+                std::chrono::milliseconds delay);
+
+/// The payload given to KillMidway, in the child process it started on Windows; nothing
+/// otherwise.
+std::optional<std::string> ChildPayload();
 
 /// Bytes read by this process so far (all read system calls), or nothing where the system does
 /// not tell.

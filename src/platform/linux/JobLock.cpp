@@ -58,9 +58,9 @@ ResultFolderLock::State ResultFolderLock::TryTake(const std::string& folder, std
             }
             return State::Unavailable;
         }
-        struct stat named {};
-        if (!StatPath(path, named, false) || named.st_dev != st.st_dev ||
-            named.st_ino != st.st_ino) {
+        FileStatus named;
+        if (!StatPath(path, named, false) || named.Device != st.st_dev ||
+            named.Inode != st.st_ino) {
             continue;
         }
         m_fd = fd.Release();
@@ -90,8 +90,8 @@ void ResultFolderLock::Release() {
     }
     // The file goes while it is still locked (a folder that cannot be written keeps it); a job
     // waiting on it then finds it nameless and makes a new one.
-    struct stat named {};
-    if (StatPath(m_path, named, false) && named.st_dev == m_device && named.st_ino == m_inode) {
+    FileStatus named;
+    if (StatPath(m_path, named, false) && named.Device == m_device && named.Inode == m_inode) {
         RemoveFile(m_path);
     }
     ::close(m_fd);  // closing the only descriptor of the open file releases its lock
@@ -105,7 +105,7 @@ bool OtherJobMayWriteIn(const std::string& folder, const ResultFolderLock& own) 
     // A job writes only below its result folder, so only lock files here and above can belong
     // to one that writes here.
     std::string at = folder;
-    if (!at.starts_with(Separator)) {
+    if (!IsAbsolutePath(at)) {
         const std::string cwd = WorkingFolder();
         if (cwd.empty()) {
             return true;

@@ -2,9 +2,9 @@
 
 // Moving the bytes of one open file into another, by the fastest way the file systems allow.
 
-#include <sys/stat.h>
-
 #include <string>
+
+#include "platform/FileSystem.h"
 
 namespace tessavo::platform {
 
@@ -14,6 +14,6 @@ namespace tessavo::platform {
 /// is copied and the copy is extended to the full size. The copy stops at the size `source`
 /// records: a file that grows meanwhile is copied as it was seen (and no longer matches its
 /// identity). False with `error` (when given) set on failure.
-bool CopyContent(int in, int out, const struct stat& source, std::string* error);
+bool CopyContent(int in, int out, const FileStatus& source, std::string* error);
 
 }  // namespace tessavo::platform

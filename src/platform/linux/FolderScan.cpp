@@ -239,4 +239,32 @@ void ScanFolder(const std::string& folder, std::vector<std::string>& found,
     scanner.Run(fd, folder);
 }
 
+bool ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+               std::vector<std::string>& names) {
+    const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    DirHandle dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (!wanted(name)) {
+            continue;
+        }
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir.get()), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular) {
+            names.emplace_back(name);
+        }
+    }
+    return true;
+}
+
 }  // namespace tessavo::platform

@@ -1,9 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include "platform/linux/PosixStatus.h"
+
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,28 +89,49 @@ int OpenPath(const std::string& path, int flags, mode_t mode) {
     });
 }
 
-bool StatPath(const std::string& path, struct stat& st, bool followLinks) {
+FileStatus StatusOf(const struct stat& st) {
+    FileStatus status;
+    status.Type = S_ISREG(st.st_mode)   ? FileStatus::Kind::Regular
+                  : S_ISDIR(st.st_mode) ? FileStatus::Kind::Folder
+                  : S_ISLNK(st.st_mode) ? FileStatus::Kind::Link
+                                        : FileStatus::Kind::Other;
+    status.Device = st.st_dev;
+    status.Inode = st.st_ino;
+    status.Size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    status.AllocatedBytes = st.st_blocks > 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+    status.Permissions = st.st_mode & 07777;
+    status.Access = st.st_atim;
+    status.Modification = st.st_mtim;
+    return status;
+}
+
+bool StatPath(const std::string& path, FileStatus& status, bool followLinks) {
     if (path.empty()) {
         return false;
     }
-    return AtPath(path, [&](int dir, const char* name) {
-               return ::fstatat(dir, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-           }) == 0;
+    struct stat st {};
+    if (AtPath(path, [&](int dir, const char* name) {
+            return ::fstatat(dir, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+        return false;
+    }
+    status = StatusOf(st);
+    return true;
 }
 
 bool Exists(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st, false);
+    FileStatus status;
+    return StatPath(path, status, false);
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st) && S_ISREG(st.st_mode);
+    FileStatus status;
+    return StatPath(path, status) && status.IsRegular();
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return StatPath(path, st) && S_ISDIR(st.st_mode);
+    FileStatus status;
+    return StatPath(path, status) && status.IsFolder();
 }
 
 bool CreateDirectories(const std::string& path, std::string* error) {
@@ -169,6 +195,10 @@ bool RemoveEmptyFolder(const std::string& path) {
            }) == 0;
 }
 
+bool FlushFileSystemCoversEveryFile() {
+    return true;
+}
+
 bool FlushFileSystem(const std::string& path) {
     const UniqueFd file(OpenPath(path, O_RDONLY | O_NONBLOCK));
     return file.Get() >= 0 && ::syncfs(file.Get()) == 0;
@@ -202,7 +232,7 @@ bool ReadOnlyFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    m_status = st;
+    m_status = StatusOf(st);
     return true;
 }
 
@@ -289,27 +319,6 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
     return times;
 }
 
-std::string_view FileNamePart(std::string_view path) {
-    const std::size_t slash = path.rfind(Separator);
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view FolderPart(std::string_view path) {
-    const std::size_t slash = path.rfind(Separator);
-    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string result;
-    result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!result.empty() && result.back() != Separator) {
-        result.push_back(Separator);
-    }
-    result.append(name);
-    return result;
-}
-
 void ReserveOpenFiles(std::size_t count) {
     if (count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return;
@@ -321,6 +330,21 @@ void ReserveOpenFiles(std::size_t count) {
         return;
     }
     const UniqueFd high(::fcntl(any.Get(), F_DUPFD_CLOEXEC, static_cast<int>(count - 1)));
+}
+
+std::size_t OpenFilesLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) {
+        return 512;
+    }
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            files = raised;
+        }
+    }
+    return static_cast<std::size_t>(files.rlim_cur);
 }
 
 std::string ErrorText(int error) {

@@ -6,15 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string_view>
 #include <utility>
 
-#include "platform/CopyContent.h"
 #include "platform/FileSystem.h"
+#include "platform/linux/CopyContent.h"
 
 namespace tessavo::platform {
 namespace {
@@ -26,15 +23,6 @@ bool Fail(std::string* error, const std::string& what, int code) {
         *error = what + ": " + ErrorText(code);
     }
     return false;
-}
-
-std::string RandomTemporaryName() {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[64];
-    static_assert(TemporaryDigits == 16, "the format below writes 16 digits");
-    std::snprintf(name, sizeof name, "%s%016llx.tmp", TemporaryPrefix,
-                  static_cast<unsigned long long>(random()));
-    return name;
 }
 
 /// Gives the named temporary file `temporary` the name `name` without replacing anything.
@@ -65,14 +53,6 @@ int PublishNamed(int dir, const std::string& temporary, const std::string& name)
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st {};
-    if (!StatPath(path, st)) {
-        return std::nullopt;
-    }
-    return FileIdentity::Of(st);
-}
-
 PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
                                 const std::string& label, const CopyOptions& options,
                                 std::string* error) {
@@ -83,7 +63,7 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
         Fail(error, source, prepared.m_error);
         return prepared;
     }
-    const struct stat& sourceStat = in.Status();
+    const FileStatus& sourceStat = in.Status();
     prepared.m_folder = folder;
     const std::string folderPath = folder.empty() ? std::string(".") : folder;
 
@@ -113,11 +93,11 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
         }
     }
 
-    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    const timespec times[2] = {sourceStat.Access, sourceStat.Modification};
     std::string reason;
     if (!CopyContent(in.Descriptor(), out.Get(), sourceStat, &reason) ||
-        ::fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 || ::futimens(out.Get(), times) != 0 ||
-        (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
+        ::fchmod(out.Get(), sourceStat.Permissions & 0777) != 0 ||
+        ::futimens(out.Get(), times) != 0 || (options.FlushToDisk && ::fsync(out.Get()) != 0)) {
         prepared.m_error = errno ? errno : EIO;
         if (reason.empty()) {
             reason = ErrorText(errno);
@@ -153,6 +133,10 @@ PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
         m_source = other.m_source;
     }
     return *this;
+}
+
+bool PreparedCopy::OutOfSpace() const {
+    return m_error == ENOSPC || m_error == EDQUOT;
 }
 
 PreparedCopy::~PreparedCopy() {
@@ -254,18 +238,6 @@ CopyStatus CopyNoReplace(const std::string& source, const std::string& destinati
         return CopyStatus::Failed;
     }
     return Publish(prepared, name, options, error, copied);
-}
-
-bool IsTemporaryName(std::string_view name) {
-    constexpr std::string_view Prefix = TemporaryPrefix;
-    constexpr std::string_view Suffix = ".tmp";
-    if (name.size() != Prefix.size() + TemporaryDigits + Suffix.size() ||
-        !name.starts_with(Prefix) || !name.ends_with(Suffix)) {
-        return false;
-    }
-    const std::string_view digits = name.substr(Prefix.size(), TemporaryDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {

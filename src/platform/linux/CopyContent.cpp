@@ -1,4 +1,4 @@
-#include "platform/CopyContent.h"
+#include "platform/linux/CopyContent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -30,11 +30,11 @@ bool Fail(std::string* error, const char* what, int code) {
 /// is made once per file system rather than once per file.
 class NoReflinkDevices {
 public:
-    bool Contains(dev_t device) const {
+    bool Contains(std::uint64_t device) const {
         const std::lock_guard lock(m_mutex);
         return std::find(m_devices.begin(), m_devices.end(), device) != m_devices.end();
     }
-    void Add(dev_t device) {
+    void Add(std::uint64_t device) {
         const std::lock_guard lock(m_mutex);
         if (m_devices.size() < MaxDevices &&
             std::find(m_devices.begin(), m_devices.end(), device) == m_devices.end()) {
@@ -45,7 +45,7 @@ public:
 private:
     static constexpr std::size_t MaxDevices = 64;
     mutable std::mutex m_mutex;
-    std::vector<dev_t> m_devices;
+    std::vector<std::uint64_t> m_devices;
 };
 
 NoReflinkDevices& NoReflink() {
@@ -176,20 +176,20 @@ bool CopyData(int in, int out, std::uint64_t size, bool& unsupported, std::strin
 
 }  // namespace
 
-bool CopyContent(int in, int out, const struct stat& source, std::string* error) {
-    if (!NoReflink().Contains(source.st_dev)) {
+bool CopyContent(int in, int out, const FileStatus& source, std::string* error) {
+    if (!NoReflink().Contains(source.Device)) {
         if (::ioctl(out, FICLONE, in) == 0) {
             return true;
         }
         // The source's file system cannot share blocks at all: two different file systems
         // would have given EXDEV before these.
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == ENOSYS) {
-            NoReflink().Add(source.st_dev);
+            NoReflink().Add(source.Device);
         }
     }
-    const auto size = static_cast<std::uint64_t>(source.st_size);
+    const std::uint64_t size = source.Size;
     // Fewer blocks than the size needs: the file has holes worth keeping.
-    if (size > 0 && static_cast<std::uint64_t>(source.st_blocks) * 512 < size) {
+    if (size > 0 && source.AllocatedBytes < size) {
         bool unsupported = false;
         if (CopyData(in, out, size, unsupported, error)) {
             return true;

@@ -1,0 +1,92 @@
+#include "platform/FileSystem.h"
+
+// The path arithmetic shared by every system: paths use '/' inside the program.
+
+namespace tessavo::platform {
+
+std::string_view FileNamePart(std::string_view path) {
+    const std::size_t slash = path.rfind(Separator);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderPart(std::string_view path) {
+    const std::size_t slash = path.rfind(Separator);
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!result.empty() && result.back() != Separator) {
+        result.push_back(Separator);
+    }
+    result.append(name);
+    return result;
+}
+
+namespace {
+
+#ifdef _WIN32
+bool IsSlash(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::size_t NextSlash(std::string_view path, std::size_t from) {
+    while (from < path.size() && !IsSlash(path[from])) {
+        ++from;
+    }
+    return from;
+}
+
+/// The length of the root at the start of `path`, its trailing separator included: "C:" (a
+/// drive's working folder), "C:/", "//server/share/"; 0 when it has none.
+std::size_t RootLength(std::string_view path) {
+    const bool letter =
+        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path.size() >= 2 && path[1] == ':') {
+        return path.size() >= 3 && IsSlash(path[2]) ? 3 : 2;
+    }
+    if (path.size() >= 3 && IsSlash(path[0]) && IsSlash(path[1]) && !IsSlash(path[2])) {
+        const std::size_t server = NextSlash(path, 2);
+        const std::size_t share = server < path.size() ? NextSlash(path, server + 1) : server;
+        return share < path.size() ? share + 1 : share;
+    }
+    return 0;
+}
+#endif
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+    // "C:photos" is read against the drive's working folder, "/photos" against its root.
+    const std::size_t root = RootLength(path);
+    return root > 0 && !(root == 2 && path[1] == ':');
+#else
+    return path.starts_with(Separator);
+#endif
+}
+
+bool IsRootPath(std::string_view path) {
+#ifdef _WIN32
+    const std::size_t root = RootLength(path);
+    return root > 0 && root == path.size();
+#else
+    return path == "/";
+#endif
+}
+
+std::string ProgramPath(std::string_view userPath) {
+    std::string path(userPath);
+#ifdef _WIN32
+    for (char& c : path) {
+        if (c == '\\') {
+            c = Separator;
+        }
+    }
+#endif
+    return path;
+}
+
+}  // namespace tessavo::platform

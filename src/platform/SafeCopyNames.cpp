@@ -1,0 +1,44 @@
+#include "platform/SafeCopy.h"
+
+// What the safe copy does the same way on every system: the temporary names and the identity
+// of a file seen through the layer's own status.
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "platform/FileSystem.h"
+#include "platform/SafeMove.h"
+
+namespace tessavo::platform {
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    FileStatus status;
+    if (!StatPath(path, status)) {
+        return std::nullopt;
+    }
+    return FileIdentity::Of(status);
+}
+
+std::string RandomTemporaryName() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char name[64];
+    static_assert(TemporaryDigits == 16, "the format below writes 16 digits");
+    std::snprintf(name, sizeof name, "%s%016llx.tmp", TemporaryPrefix,
+                  static_cast<unsigned long long>(random()));
+    return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view Prefix = TemporaryPrefix;
+    constexpr std::string_view Suffix = ".tmp";
+    if (name.size() != Prefix.size() + TemporaryDigits + Suffix.size() ||
+        !name.starts_with(Prefix) || !name.ends_with(Suffix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(Prefix.size(), TemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace tessavo::platform
