@@ -18,9 +18,11 @@ bool LocalTime(std::time_t time, std::tm& local) {
     SYSTEMTIME utc{};
     SYSTEMTIME there{};
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    TIME_ZONE_INFORMATION rules{};
     if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
         !::FileTimeToSystemTime(&utcFile, &utc) ||
-        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &there)) {
+        !::GetTimeZoneInformationForYear(utc.wYear, &zone, &rules) ||
+        !::SystemTimeToTzSpecificLocalTime(&rules, &utc, &there)) {
         return false;
     }
     local = std::tm{};
