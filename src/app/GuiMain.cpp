@@ -2,6 +2,7 @@
 // list at start-up.
 
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 
 #include <exception>
@@ -12,6 +13,10 @@
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tessavo {
 namespace {
@@ -37,8 +42,22 @@ public:
     }
 };
 
+/// Under Wine the system's dialog font resolves to a serif font of the host, which draws the
+/// interface wider than on Windows; a sans-serif font of the same size keeps the layout true.
+void UseSansSerifUnderWine() {
+#ifdef _WIN32
+    const HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+    if (system != nullptr && ::GetProcAddress(system, "wine_get_version") != nullptr) {
+        QFont font = QApplication::font();
+        font.setFamilies({QStringLiteral("DejaVu Sans")});
+        QApplication::setFont(font);
+    }
+#endif
+}
+
 int Main(int argc, char** argv) {
     TessavoApplication application(argc, argv);
+    UseSansSerifUnderWine();
     QApplication::setApplicationName(QStringLiteral("Tessavo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tessavo"));
     try {

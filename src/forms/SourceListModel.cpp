@@ -1,8 +1,8 @@
 #include "forms/SourceListModel.h"
 
-#include <QFile>
-
 #include <algorithm>
+
+#include "platform/TextRules.h"
 
 namespace tessavo {
 
@@ -160,7 +160,7 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     // Shown as text; the entry itself keeps its bytes.
-    return QFile::decodeName(QByteArray::fromStdString((*m_items)[row]));
+    return platform::PathFromBytes((*m_items)[row]);
 }
 
 }  // namespace tessavo
