@@ -41,4 +41,7 @@ private:
 /// Names the calling thread (the system keeps the first 15 bytes).
 void NameThisThread(std::string_view name);
 
+/// Names `thread`, as NameThisThread names the calling one.
+void NameThread(std::thread& thread, std::string_view name);
+
 }  // namespace tessavo::platform

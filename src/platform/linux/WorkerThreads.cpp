@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <string>
-#include <system_error>
 
 namespace tessavo::platform {
 namespace {
@@ -18,40 +17,12 @@ void Name(pthread_t thread, std::string_view name) {
 
 }  // namespace
 
-WorkerThreads& WorkerThreads::operator=(WorkerThreads&& other) noexcept {
-    if (this != &other) {
-        Join();
-        m_threads = std::move(other.m_threads);
-        other.m_threads.clear();
-    }
-    return *this;
-}
-
-std::size_t WorkerThreads::Start(std::string_view name, std::size_t count,
-                                 const std::function<void()>& work) {
-    std::size_t started = 0;
-    for (; started < count; ++started) {
-        try {
-            m_threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-        Name(m_threads.back().native_handle(), name);
-    }
-    return started;
-}
-
-void WorkerThreads::Join() {
-    for (std::thread& thread : m_threads) {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-    m_threads.clear();
-}
-
 void NameThisThread(std::string_view name) {
     Name(::pthread_self(), name);
+}
+
+void NameThread(std::thread& thread, std::string_view name) {
+    Name(thread.native_handle(), name);
 }
 
 }  // namespace tessavo::platform

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <string>
-#include <system_error>
 
 #include "platform/windows/WinFiles.h"
 
@@ -43,40 +42,12 @@ void Name(HANDLE thread, std::string_view name) {
 
 }  // namespace
 
-WorkerThreads& WorkerThreads::operator=(WorkerThreads&& other) noexcept {
-    if (this != &other) {
-        Join();
-        m_threads = std::move(other.m_threads);
-        other.m_threads.clear();
-    }
-    return *this;
-}
-
-std::size_t WorkerThreads::Start(std::string_view name, std::size_t count,
-                                 const std::function<void()>& work) {
-    std::size_t started = 0;
-    for (; started < count; ++started) {
-        try {
-            m_threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-        Name(static_cast<HANDLE>(::pthread_gethandle(m_threads.back().native_handle())), name);
-    }
-    return started;
-}
-
-void WorkerThreads::Join() {
-    for (std::thread& thread : m_threads) {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-    m_threads.clear();
-}
-
 void NameThisThread(std::string_view name) {
     Name(::GetCurrentThread(), name);
+}
+
+void NameThread(std::thread& thread, std::string_view name) {
+    Name(static_cast<HANDLE>(::pthread_gethandle(thread.native_handle())), name);
 }
 
 }  // namespace tessavo::platform
