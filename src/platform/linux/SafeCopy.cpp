@@ -117,24 +117,6 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
     return prepared;
 }
 
-PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept {
-    *this = std::move(other);
-}
-
-PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
-    if (this != &other) {
-        Drop();
-        m_file = std::exchange(other.m_file, -1);
-        m_error = std::exchange(other.m_error, 0);
-        m_folderFd = std::exchange(other.m_folderFd, -1);
-        m_folder = std::move(other.m_folder);
-        m_temporary = std::move(other.m_temporary);
-        other.m_temporary.clear();
-        m_source = other.m_source;
-    }
-    return *this;
-}
-
 bool PreparedCopy::OutOfSpace() const {
     return m_error == ENOSPC || m_error == EDQUOT;
 }

@@ -1,11 +1,12 @@
 #include "platform/SafeCopy.h"
 
-// What the safe copy does the same way on every system: the temporary names and the identity
-// of a file seen through the layer's own status.
+// What the safe copy does the same way on every system: the temporary names, the identity of a
+// file seen through the layer's own status, and handing a prepared copy on.
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/SafeMove.h"
@@ -18,6 +19,24 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
         return std::nullopt;
     }
     return FileIdentity::Of(status);
+}
+
+PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept {
+    *this = std::move(other);
+}
+
+PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        m_file = std::exchange(other.m_file, -1);
+        m_error = std::exchange(other.m_error, 0);
+        m_folderFd = std::exchange(other.m_folderFd, -1);
+        m_folder = std::move(other.m_folder);
+        m_temporary = std::move(other.m_temporary);
+        other.m_temporary.clear();
+        m_source = other.m_source;
+    }
+    return *this;
 }
 
 std::string RandomTemporaryName() {
