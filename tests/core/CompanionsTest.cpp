@@ -310,7 +310,7 @@ TEST_F(PairedJobTest, ALivePhotosVideoGoesWithItsPhoto) {
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("result"))) {
             if (entry.is_regular_file() && entry.path().filename() != ".tessavo.lock") {
-                files.push_back(entry.path().lexically_relative(Path("result")).string());
+                files.push_back(test::PathText(entry.path().lexically_relative(Path("result"))));
             }
         }
         std::ranges::sort(files);

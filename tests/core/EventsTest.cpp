@@ -1,5 +1,7 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -238,13 +240,18 @@ TEST_F(EventsFileTest, SaveAndLoadRoundTripByteForByte) {
     EXPECT_EQ(LoadEvents(path, &error), events);
     EXPECT_EQ(error, "");
 
-    // Saving again replaces the file and keeps its permission bits; nothing is left beside it.
-    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    // Saving again replaces the file and keeps its permission bits (Windows keeps none);
+    // nothing is left beside it.
+    if (!test::OnWindows) {
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
     ASSERT_TRUE(SaveEvents(path, {events[2]}, &error)) << error;
     EXPECT_EQ(Read(path), FormatEventLine(events[2]) + "\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (!test::OnWindows) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 
     ASSERT_TRUE(SaveEvents(path, {}, &error)) << error;
     EXPECT_EQ(Read(path), "");
@@ -291,7 +298,9 @@ TEST_F(EventsFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(SaveEvents(Path("plain/events.list"), old, &error));
     EXPECT_NE(error, "");
 
-    // The disk fills part way through the write (a file size limit stops root too).
+#ifndef _WIN32
+    // The disk fills part way through the write (a file size limit stops root too; Windows has
+    // none to set).
     const std::vector<Event> many(10, Event("Anna", 15, 3, 1990, true));
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -305,6 +314,7 @@ TEST_F(EventsFileTest, FailedSaveLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(saved1);
     EXPECT_NE(error.find("events.list"), std::string::npos) << error;
+#endif
 
     // The target is a folder: the final rename fails.
     MakeFolder("taken/events.list/inside");

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <random>
 #include <vector>
@@ -64,17 +61,6 @@ TEST_F(FileCompareTest, SizesAre64Bit) {
     EXPECT_EQ(FileSizeOf(MakeFolder("folder")), 0u);
 }
 
-/// Writes the cached pages of `path` to disk and drops them from memory, so that the next read
-/// waits for the disk.
-void DropFromMemory(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
 /// ContentOrder must agree with CompareFileContents on every pair, whichever thread ranks a
 /// group.
 TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
@@ -120,7 +106,7 @@ TEST_F(FileCompareTest, ContentOrderAgreesWithPairwiseComparison) {
                          << (inMemory ? "in memory" : "read from disk") << ", helpers " << helpers);
             if (!inMemory) {
                 for (const ExifData& record : records) {
-                    DropFromMemory(record.FileName);
+                    test::DropFromMemory(record.FileName);
                 }
             }
             ContentOrder order(records, {}, {}, helpers);

@@ -1,7 +1,9 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -46,10 +48,11 @@ TEST_F(FileSystemTest, ScanListsFilesBeforeSubfoldersDepthFirstInNameOrder) {
 }
 
 TEST_F(FileSystemTest, ScanFollowsFolderLinksWithoutLoopingAndListsOtherEntriesAsFiles) {
+    TESSAVO_SKIP_ON_WINDOWS("Windows has no FIFOs");
     Write("photos/a.jpg", "a");
-    ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);  // loops back
-    ASSERT_EQ(::symlink("missing.jpg", Path("photos/dangling.jpg").c_str()), 0);
-    ASSERT_EQ(::mkfifo(Path("photos/pipe.jpg").c_str(), 0644), 0);
+    ASSERT_TRUE(test::MakeSymlink("..", Path("photos/up")));  // loops back
+    ASSERT_TRUE(test::MakeSymlink("missing.jpg", Path("photos/dangling.jpg")));
+    ASSERT_TRUE(test::MakeFifo(Path("photos/pipe.jpg")));
 
     std::vector<std::string> found;
     ScanFolder(Path("photos"), found);
@@ -74,26 +77,32 @@ TEST_F(FileSystemTest, ADeepTreeIsScannedWhateverTheDescriptorLimit) {
     expected.push_back(Write(deep.substr(m_root.size() + 1) + "/bottom.jpg", "b"));
     expected.insert(expected.end(), siblings.rbegin(), siblings.rend());
 
+#ifndef _WIN32
+    // Windows has no such limit: there the deep tree alone is scanned.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
     low.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+#endif
     std::vector<std::string> found;
     std::vector<platform::ScanFailure> failures;
     ScanFolder(m_root, found, &failures);
+#ifndef _WIN32
     ::setrlimit(RLIMIT_NOFILE, &saved);
+#endif
 
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(failures.empty()) << failures.front().Path << ": " << failures.front().Reason;
 }
 
 TEST_F(FileSystemTest, EveryFolderThatCannotBeListedIsTold) {
+    TESSAVO_SKIP_ON_WINDOWS("Windows keeps no permission bits to lock a folder with");
     Write("photos/a.jpg", "a");
     Write("photos/locked/hidden.jpg", "h");  // cannot be listed
     Write("photos/sealed/seen.jpg", "s");    // can be listed but not entered
     Write("photos/sealed/inner/unseen.jpg", "u");
-    ASSERT_EQ(::symlink("..", Path("photos/up").c_str()), 0);  // a loop is no failure
+    ASSERT_TRUE(test::MakeSymlink("..", Path("photos/up")));  // a loop is no failure
     ASSERT_EQ(::chmod(Path("photos/locked").c_str(), 0300), 0);
     ASSERT_EQ(::chmod(Path("photos/sealed").c_str(), 0600), 0);
 
@@ -162,6 +171,7 @@ TEST_F(FileSystemTest, PathsLongerThanTheSystemLimitAreScannedCreatedAndRead) {
 }
 
 TEST_F(FileSystemTest, NamesThatAreNotUtf8PassUnchanged) {
+    TESSAVO_SKIP_ON_WINDOWS("Windows names are Unicode: none holds bytes that are not UTF-8");
     const std::string name = "caf\xe9 \xff.jpg";
     Write(name, "x");
     std::vector<std::string> found;
@@ -213,9 +223,12 @@ TEST_F(FileSystemTest, CreateFolderSaysWhetherItCreatedTheFolder) {
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesOpenForReading) {
-    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+    if (test::MakeFifo(Path("pipe"))) {
+        EXPECT_FALSE(platform::ReadOnlyFile(Path("pipe")).IsOpen());  // must not block either
+    } else {
+        ASSERT_TRUE(test::OnWindows);  // which has no FIFOs
+    }
     MakeFolder("folder");
-    EXPECT_FALSE(platform::ReadOnlyFile(Path("pipe")).IsOpen());  // must not block either
     EXPECT_FALSE(platform::ReadOnlyFile(Path("folder")).IsOpen());
     EXPECT_FALSE(platform::ReadOnlyFile(Path("missing")).IsOpen());
     EXPECT_TRUE(platform::ReadOnlyFile(Write("file", "")).IsOpen());

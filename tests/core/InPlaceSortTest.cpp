@@ -41,9 +41,10 @@ protected:
     /// The contents of every file below the tree's root.
     std::multiset<std::string> Contents() const {
         std::multiset<std::string> contents;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root)) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(test::FsPath(m_root))) {
             if (entry.is_regular_file()) {
-                contents.insert(Read(entry.path()));
+                contents.insert(Read(test::PathText(entry.path())));
             }
         }
         return contents;

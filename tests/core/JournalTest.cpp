@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,7 +99,7 @@ protected:
     /// Every file below `relative`, with its content and modification time.
     std::map<std::string, std::string> StateOf(const std::string& relative) const {
         std::map<std::string, std::string> state;
-        const fs::path root = Path(relative);
+        const fs::path root = test::FsPath(Path(relative));
         if (!fs::exists(root)) {
             return state;
         }
@@ -108,11 +107,12 @@ protected:
             if (!entry.is_regular_file() || entry.path().filename() == ".tessavo.lock") {
                 continue;
             }
-            struct stat st {};
-            ::stat(entry.path().c_str(), &st);
-            state[fs::relative(entry.path(), root).string()] =
-                Read(entry.path().string()) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                std::to_string(st.st_mtim.tv_nsec);
+            const std::string path = test::PathText(entry.path());
+            platform::FileStatus status;
+            platform::StatPath(path, status);
+            state[path.substr(Path(relative).size() + 1)] =
+                Read(path) + "@" + std::to_string(status.Modification.tv_sec) + "." +
+                std::to_string(status.Modification.tv_nsec);
         }
         return state;
     }
@@ -212,6 +212,7 @@ TEST_F(UndoTest, WithoutDeletionOnlyTheCopiesAndTheFoldersMadeForThemGo) {
 }
 
 TEST_F(UndoTest, AResultFileEditedOrDeletedSinceIsLeftAndTold) {
+    TESSAVO_SKIP_ON_WINDOWS("no second volume is known to be here");
     MakeLibrary();
     ASSERT_TRUE(LinkToAnotherFileSystem("result"));  // copied, then the sources deleted
     const auto before = StateOf("src");
@@ -292,7 +293,7 @@ TEST(JournalFilesTest, TheNewestJobJournalIsFoundAmongUndoJournals) {
           "2024-05-04_21-50-00-undo.tsv", "notes.txt"}) {
         std::ofstream(folder / name) << "x";
     }
-    EXPECT_EQ(LastJobJournal(folder.string()), (folder / "2024-05-04_21-49-19_10.tsv").string());
+    EXPECT_EQ(LastJobJournal(folder.string()), folder.string() + "/2024-05-04_21-49-19_10.tsv");
     const std::string next = NewJournalPath(folder.string(), "undo");
     EXPECT_TRUE(next.ends_with("-undo.tsv"));
     EXPECT_FALSE(LastJobJournal((folder / "none").string()));

@@ -1,6 +1,8 @@
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -143,9 +145,9 @@ TEST_F(PlacementTest, CopiesIntoTheDateFoldersKeepingTheModificationTime) {
     EXPECT_EQ(result.Kind, PlacementKind::Copied);
     EXPECT_EQ(result.Destination, Path("result/2012/05/IMG_0001.JPG"));
     EXPECT_EQ(Read(result.Destination), Read(photo.FileName));
-    struct stat st {};
-    ASSERT_EQ(::stat(result.Destination.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1336160959);
+    platform::FileStatus status;
+    ASSERT_TRUE(platform::StatPath(result.Destination, status));
+    EXPECT_EQ(status.Modification.tv_sec, 1336160959);
     EXPECT_TRUE(platform::Exists(photo.FileName));  // deletion is off
 }
 
@@ -532,6 +534,9 @@ TEST_F(PlacementTest, AnEndlessLevelListFailsTheFileNotTheJob) {
     EXPECT_EQ(Read(deep.Destination), Read(photo.FileName));
 }
 
+// A small file system to fill needs a memory file system mounted: Linux only.
+#ifndef _WIN32
+
 TEST_F(PlacementTest, AFullDiskKeepsEverySource) {
     const std::string result = MakeFolder("result");
     if (::mount("tessavo-test", result.c_str(), "tmpfs", 0, "size=256k") != 0) {
@@ -559,6 +564,8 @@ TEST_F(PlacementTest, AFullDiskKeepsEverySource) {
     EXPECT_GT(failed, 0);
     ::umount2(result.c_str(), MNT_DETACH);
 }
+
+#endif
 
 /// The whole job over a tree, with deletion on: the cases where a source and its destination
 /// may be one file.
@@ -596,9 +603,10 @@ protected:
     /// The contents of every regular file below the tree.
     std::multiset<std::string> AllContents() const {
         std::multiset<std::string> contents;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root)) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(test::FsPath(m_root))) {
             if (entry.is_regular_file() && !entry.is_symlink()) {
-                contents.insert(Read(entry.path().string()));
+                contents.insert(Read(test::PathText(entry.path())));
             }
         }
         return contents;
@@ -633,11 +641,12 @@ TEST_F(DeletionJobTest, ResultFolderInsideTheSourceFolderLosesNothing) {
 TEST_F(DeletionJobTest, HardAndSymbolicLinksToOnePhotoLoseNothing) {
     const std::string content = HeadWithDate(50, 0, "2012:05:04 21:49:19");
     const std::string photo = Write("in/photo.jpg", content);
-    ASSERT_EQ(::link(photo.c_str(), Path("in/hard.jpg").c_str()), 0);
-    ASSERT_EQ(::symlink(photo.c_str(), Path("in/soft.jpg").c_str()), 0);
+    std::filesystem::create_hard_link(test::FsPath(photo), test::FsPath(Path("in/hard.jpg")));
+    TESSAVO_MAKE_SYMLINK(photo, Path("in/soft.jpg"));
     // The same photo, also already in the result under its own name as a hard link.
     platform::CreateDirectories(Path("result/2012"));
-    ASSERT_EQ(::link(photo.c_str(), Path("result/2012/soft.jpg").c_str()), 0);
+    std::filesystem::create_hard_link(test::FsPath(photo),
+                                      test::FsPath(Path("result/2012/soft.jpg")));
 
     RunJob({Path("in/soft.jpg"), Path("in/hard.jpg"), photo}, Path("result"));
     EXPECT_GE(AllContents().count(content), 1u);

@@ -133,9 +133,13 @@ TEST_F(SafeCopyTest, AMoveRenamesWithoutReplacingWhateverTheFolderDepth) {
     EXPECT_EQ(platform::MoveNoReplace(other, near), platform::MoveStatus::NameTaken);
     EXPECT_EQ(Read(near), "photo");
     EXPECT_EQ(Read(other), "other");
-    ASSERT_EQ(::symlink(other.c_str(), Path("link").c_str()), 0);
-    EXPECT_EQ(platform::MoveNoReplace(Path("link"), Path("dst/link")),
-              platform::MoveStatus::NotMoved);
+    // A user may not be allowed to make a symbolic link on Windows: that case is left out.
+    if (test::MakeSymlink(other, Path("link"))) {
+        EXPECT_EQ(platform::MoveNoReplace(Path("link"), Path("dst/link")),
+                  platform::MoveStatus::NotMoved);
+    } else {
+        ASSERT_TRUE(test::OnWindows);
+    }
     EXPECT_EQ(platform::MoveNoReplace(Path("dst"), Path("dst2")), platform::MoveStatus::NotMoved);
 }
 

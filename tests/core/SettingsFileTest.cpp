@@ -1,7 +1,9 @@
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,13 +30,13 @@ protected:
             m_savedEnvironment.emplace_back(
                 name, value ? std::optional<std::string>(value) : std::nullopt);
         }
-        ::setenv("HOME", MakeFolder("home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", MakeFolder("home/.config").c_str(), 1);
+        test::SetEnvironment("HOME", MakeFolder("home"));
+        test::SetEnvironment("XDG_CONFIG_HOME", MakeFolder("home/.config"));
         m_settings = Path("settings.ini");
     }
     void TearDown() override {
         for (const auto& [name, value] : m_savedEnvironment) {
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+            test::SetEnvironment(name, value);
         }
         TestTree::TearDown();
     }
@@ -112,8 +114,11 @@ TEST_F(SettingsFileTest, AFileThatGivesNothingGivesEveryDefault) {
         EXPECT_TRUE(values.Sidecars);
         EXPECT_TRUE(values.Levels.empty());
         EXPECT_EQ(values.RenameExpression, "$NAME");
-        EXPECT_EQ(result, documents);
-        EXPECT_TRUE(std::filesystem::is_directory(documents));
+        // Windows names the documents folder itself (a known folder), not through HOME.
+        if (!test::OnWindows) {
+            EXPECT_EQ(result, documents);
+            EXPECT_TRUE(std::filesystem::is_directory(documents));
+        }
     }
 }
 
@@ -324,6 +329,9 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     }
 }
 
+// A file size limit stands for a full disk: Windows has none to set.
+#ifndef _WIN32
+
 TEST_F(SettingsFileTest, AFullDiskLeavesTheOldFile) {
     const std::string old = "[SETTINGS]\nPATH=/old\nLangBox=1\n; keep me\n";
     Write("settings.ini", old);
@@ -347,10 +355,13 @@ TEST_F(SettingsFileTest, AFullDiskLeavesTheOldFile) {
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"home", "settings.ini"}));
 }
 
+#endif
+
 TEST_F(SettingsFileTest, ASaveKeepsTheFilesPermissionsAndWritesThroughALink) {
+    TESSAVO_SKIP_ON_WINDOWS("Windows keeps no permission bits");
     const std::string real = Write("config/real.ini", "[SETTINGS]\nPATH=/old\n");
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("config/real.ini", m_settings.c_str()), 0);
+    TESSAVO_MAKE_SYMLINK("config/real.ini", m_settings);
 
     ASSERT_TRUE(SaveResultDirectory(m_settings, "/new"));
     EXPECT_TRUE(std::filesystem::is_symlink(m_settings));

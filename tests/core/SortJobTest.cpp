@@ -291,11 +291,16 @@ TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
     const std::string good = Write("good.jpg", "2010:03:17 10:00:00");
     const std::string folderNamedPhoto = MakeFolder("folder.jpg");
     const std::string vanished = Path("vanished.jpg");
-    ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0644), 0);
-    const std::string notUtf8 = Write("caf\xe9.jpg", "x");
+    // Windows names are Unicode: there the name is a UTF-8 one that is not ASCII.
+    const std::string notUtf8 = Write(test::OnWindows ? "caf\xc3\xa9.jpg" : "caf\xe9.jpg", "x");
     const std::uint64_t fiveGiB = 5ull << 30;
     const std::string huge = WriteSparse("huge.mov", fiveGiB, 'v');
-    m_host.Sources = {good, folderNamedPhoto, vanished, Path("pipe.jpg"), notUtf8, huge};
+    m_host.Sources = {good, folderNamedPhoto, vanished, notUtf8, huge};
+    if (test::MakeFifo(Path("pipe.jpg"))) {
+        m_host.Sources.insert(m_host.Sources.begin() + 3, Path("pipe.jpg"));
+    } else {
+        ASSERT_TRUE(test::OnWindows);  // which has no FIFOs
+    }
 
     EXPECT_EQ(Run(/*dryRun=*/true), Tessavo::Outcome::Completed);
     const std::vector<ExifData> records = m_state.JobRecords();
@@ -314,6 +319,7 @@ TEST_F(SortJobTest, BadEntriesArePassedOverAndTheJobGoesOn) {
 // Nothing that fails is passed over in silence: each file or folder is told with its reason,
 // and the final message counts each kind on a line of its own.
 TEST_F(SortJobTest, EveryFailureIsToldAndCountedInTheSummary) {
+    TESSAVO_SKIP_ON_WINDOWS("Windows keeps no permission bits to lock a folder with");
     const std::string good = Write("good.jpg", "2010:03:17 10:00:00");
     const std::string hidden = Write("closed/inside.jpg", "2010:03:17 10:00:01");
     const std::string kept = Write("readonly/kept.jpg", "2010:03:17 10:00:02");

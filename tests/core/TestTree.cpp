@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,6 +40,73 @@ std::filesystem::path FsPath(const std::string& path) {
     return std::filesystem::path(wide);
 #else
     return std::filesystem::path(path);
+#endif
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    std::string result(text.begin(), text.end());
+#ifdef _WIN32
+    if (result.starts_with("//?/")) {
+        result.erase(0, 4);
+    }
+#endif
+    return result;
+}
+
+void SetEnvironment(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // The wide variables are the ones the program reads (an empty value removes a variable).
+    const std::wstring wideName = std::filesystem::path(name).wstring();
+    const std::string narrow = value.value_or("");
+    const std::u8string text(narrow.begin(), narrow.end());
+    const std::wstring wideValue = std::filesystem::path(text).wstring();
+    EXPECT_EQ(::_wputenv_s(wideName.c_str(), wideValue.c_str()), 0) << name;
+    ::_tzset();
+#else
+    EXPECT_EQ(value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str()), 0)
+        << name;
+    ::tzset();
+#endif
+}
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    std::filesystem::path to = FsPath(target);
+    to.make_preferred();
+    const std::filesystem::path at = FsPath(link);
+    const bool folder = std::filesystem::is_directory(at.parent_path() / to);
+    const DWORD flags =
+        (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    // Wine says it made the link and makes nothing: only a link that is there counts.
+    ::CreateSymbolicLinkW(at.c_str(), to.c_str(), flags);
+    const DWORD attributes = ::GetFileAttributesW(at.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return ::symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+bool MakeFifo(const std::string& path) {
+#ifdef _WIN32
+    static_cast<void>(path);
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0644) == 0;
+#endif
+}
+
+void DropFromMemory(const std::string& path) {
+#ifdef _WIN32
+    // Windows gives a program no call to drop the cached pages of one file: they stay.
+    static_cast<void>(path);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
 #endif
 }
 
@@ -126,6 +194,14 @@ std::string TestTree::WriteSparse(const std::string& relative, std::uint64_t siz
     out.put(last);
     EXPECT_TRUE(out.good()) << path;
     return path;
+}
+
+void TestTree::WriteAt(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+    std::fstream out(FsPath(path), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    EXPECT_TRUE(out.good()) << path;
 }
 
 std::string TestTree::MakeFolder(const std::string& relative) {

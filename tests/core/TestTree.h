@@ -27,9 +27,40 @@ inline constexpr bool OnWindows = false;
     }                                 \
     static_cast<void>(0)
 
+/// Makes `link` a symbolic link to `target` (MakeSymlink); where none can be made, the running
+/// test skips on Windows and fails elsewhere.
+#define TESSAVO_MAKE_SYMLINK(target, link)                          \
+    if (!::tessavo::test::MakeSymlink(target, link)) {              \
+        TESSAVO_SKIP_ON_WINDOWS(                                    \
+            "no symbolic link can be made here (Windows lets only " \
+            "some users make them; Wine makes none)");              \
+        FAIL() << "cannot make the symbolic link " << (link);       \
+    }                                                               \
+    static_cast<void>(0)
+
 /// `path`, a program path (UTF-8, '/' between components, any length), as a
 /// std::filesystem::path.
 std::filesystem::path FsPath(const std::string& path);
+
+/// `path` as a program path: UTF-8, '/' between components (no "\\?\" prefix on Windows).
+std::string PathText(const std::filesystem::path& path);
+
+/// Sets the environment variable `name` of this process to `value`, or removes it when there is
+/// no value. On Windows the time zone does not follow TZ: the system's own zone is used (under
+/// Wine, the zone of TZ when Wine was started).
+void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
+
+/// Makes `link` a symbolic link to `target` (as written: relative to the link's folder or
+/// absolute). False when none could be made: on Windows only some users may make them, and Wine
+/// pretends to but makes none.
+bool MakeSymlink(const std::string& target, const std::string& link);
+
+/// Makes a FIFO named `path`. False when it cannot, and always on Windows, which has none.
+bool MakeFifo(const std::string& path);
+
+/// Writes the cached pages of `path` to disk and drops them from memory where the system lets a
+/// program do so, so that the next read waits for the disk.
+void DropFromMemory(const std::string& path);
 
 /// A fresh temporary folder for one test, removed afterwards.
 class TestTree : public ::testing::Test {
@@ -43,6 +74,9 @@ protected:
     std::string Write(const std::string& relative, const std::string& content);
     /// Makes a sparse file of `size` bytes ending in `last`; returns the full path.
     std::string WriteSparse(const std::string& relative, std::uint64_t size, char last);
+    /// Writes `bytes` into the existing file `path` at `offset`, past its end too (leaving a hole
+    /// before them where the file system keeps holes).
+    static void WriteAt(const std::string& path, std::uint64_t offset, const std::string& bytes);
     /// Creates the folder `relative` with its parents; returns the full path.
     std::string MakeFolder(const std::string& relative);
     /// Sets the access and modification times of `path` (seconds since the epoch).

@@ -12,8 +12,10 @@ constexpr int DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273
 
 bool LocalTime(std::time_t time, std::tm& local) {
     // The C runtime's localtime_s applies this year's daylight-saving rule to every year and
-    // refuses times before 1970. The system's own conversion uses the rules of the time zone in
-    // force in the year of `time`, so a photo's file time shows the hour its clock showed.
+    // refuses times before 1970. The system's own conversion with the rules of the time zone in
+    // force in the year of `time` shows a photo's file time at the hour its clock showed. (The
+    // rules of the year are asked for first, rather than through
+    // SystemTimeToTzSpecificLocalTimeEx, which Wine lacks.)
     const FILETIME utcFile = windows::FileTimeOf(timespec{time, 0});
     SYSTEMTIME utc{};
     SYSTEMTIME there{};

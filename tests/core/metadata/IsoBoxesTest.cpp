@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -213,12 +210,7 @@ TEST_F(IsoMovieTest, MediaDataIsJumpedOverNotRead) {
     const std::string tail = MoovWith(
         Taken, QuickTimeMeta({{"com.apple.quicktime.creationdate", "2012-05-04T23:49:19+0200"}}));
     const std::string path = Write("long.mp4", head);
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const auto tailOffset = static_cast<off_t>(Ftyp().size() + mdatSize);
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), tailOffset),
-              static_cast<ssize_t>(tail.size()));
-    ::close(fd);
+    WriteAt(path, Ftyp().size() + mdatSize, tail);
 
     const std::optional<std::uint64_t> before = BytesReadByProcess();
     const HeaderDate plain = VideoHeaderDateOfFile(path, Now, false);

@@ -26,23 +26,18 @@ public:
         if (const char* old = std::getenv("TZ")) {
             m_old = old;
         }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
+        SetEnvironment("TZ", zone);
     }
-    ~ScopedTimeZone() {
-        if (m_old) {
-            ::setenv("TZ", m_old->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
+    ~ScopedTimeZone() { SetEnvironment("TZ", m_old); }
 
 private:
     std::optional<std::string> m_old;
 };
 
 TEST_F(VideoDatesTest, UtcTimesAreShownByTheTimeZoneRulesOfTheirDateWallClockTimesAsWritten) {
+    TESSAVO_SKIP_ON_WINDOWS(
+        "the local time follows the system's time zone, which a test cannot "
+        "change for itself");
     // Central European time: UTC+1 in winter, UTC+2 in summer. A POSIX rule, so no time-zone
     // database is needed.
     const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
