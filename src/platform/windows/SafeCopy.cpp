@@ -2,8 +2,9 @@
 
 // The safe copy on Windows. There are no unnamed files here: a copy is written into a hidden
 // temporary of its destination folder (CREATE_NEW, so nothing is ever opened over another
-// file), and published by MoveFileExW without MOVEFILE_REPLACE_EXISTING, which fails on a taken
-// name instead of replacing it.
+// file), marked for removal when its handle closes until it is published, and published by
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING, which fails on a taken name instead of
+// replacing it.
 //
 // The bytes are moved by a plain loop of reads and writes rather than CopyFile2: the loop reads
 // through the source handle opened and identified once (CopyFile2 opens the source again by its
@@ -51,6 +52,16 @@ bool IsNameTaken(DWORD win32Error) {
 }
 
 /// Reads FILE_BASIC_INFO (times and attributes) of an open handle.
+/// Marks the file open as `handle` to be removed when its last handle closes (`remove`), or
+/// takes the mark back. A temporary carries the mark until it is published, so that a process
+/// killed midway leaves nothing behind: the system closes its handles, and the file goes.
+bool MarkForRemoval(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
 bool BasicInfoOf(HANDLE handle, FILE_BASIC_INFO& info) {
     return ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) != 0;
 }
@@ -189,6 +200,8 @@ PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& fo
         Fail(error, label, code);
         return prepared;
     }
+    // A file system that refuses the mark still has the sweep of stale temporaries.
+    MarkForRemoval(out.Get(), true);
 
     std::string reason;
     bool done = CopyBytes(in, out.Get(), reason);
@@ -276,11 +289,18 @@ CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOp
         Fail(error, destination, LastError());
         return CopyStatus::Failed;
     }
+    // A file marked for removal cannot be renamed: the mark goes just before the rename and
+    // comes back when the rename fails.
+    if (!MarkForRemoval(file, false)) {
+        Fail(error, destination, LastError());
+        return CopyStatus::Failed;
+    }
     // The name is looked at only now, by the rename itself: a name taken before the copy or
     // during it is found the same way, and nothing is replaced.
     if (!::MoveFileExW(WidePath(JoinPath(prepared.m_folder, prepared.m_temporary)).c_str(),
                        WidePath(destination).c_str(), 0)) {
         const DWORD failure = ::GetLastError();
+        MarkForRemoval(file, true);
         if (IsNameTaken(failure)) {
             return CopyStatus::NameTaken;
         }
