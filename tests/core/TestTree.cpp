@@ -47,8 +47,12 @@ std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.generic_u8string();
     std::string result(text.begin(), text.end());
 #ifdef _WIN32
-    if (result.starts_with("//?/")) {
-        result.erase(0, 4);
+    // The "\\?\" prefix of a long path, which MinGW's generic form spells "//?/" or "/?/".
+    for (const std::string_view prefix : {"//?/", "/?/"}) {
+        if (result.starts_with(prefix)) {
+            result.erase(0, prefix.size());
+            break;
+        }
     }
 #endif
     return result;
