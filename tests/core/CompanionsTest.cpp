@@ -214,6 +214,7 @@ TEST_F(CompanionPlacementTest, ARawAndJpegPairIsNumberedTogether) {
 // link to an unreadable file (a link is never renamed in place of its file), after which the
 // photo already moved goes back.
 TEST_F(CompanionPlacementTest, AnEditFileThatCannotBeCopiedKeepsTheWholeGroup) {
+    TESSAVO_SKIP_ON_WINDOWS("an unreadable file is made by permission bits");
     Configure([](SettingsValues& v) { v.DeleteOriginalFile = true; });
     for (const bool across : {true, false}) {
         SCOPED_TRACE(across ? "across two file systems" : "on one file system");

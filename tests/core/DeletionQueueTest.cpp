@@ -73,6 +73,7 @@ TEST_F(DeletionQueueTest, DeletesOnlyVerifiedUnchangedSourcesAcrossBatches) {
 }
 
 TEST_F(DeletionQueueTest, AFailedRemovalIsToldAndTheSourceKept) {
+    TESSAVO_SKIP_ON_WINDOWS("the removal is made to fail by a folder's permissions");
     const std::string source = Write("in/a.JPG", "a");
     const std::string copy = Write("out/a.JPG", "a");
     ASSERT_EQ(::chmod(Path("in").c_str(), 0555), 0);

@@ -124,10 +124,10 @@ protected:
         });
         // The host names the files of the folder, as the front ends do.
         std::vector<std::string> listed;
-        for (const auto& entry : fs::recursive_directory_iterator(Path("src"))) {
+        for (const auto& entry : fs::recursive_directory_iterator(test::FsPath(Path("src")))) {
             if (entry.is_regular_file() && entry.path().extension() != ".THM" &&
                 entry.path().extension() != ".xmp") {
-                listed.push_back(entry.path().string());
+                listed.push_back(test::PathText(entry.path()));
             }
         }
         std::sort(listed.begin(), listed.end());
@@ -263,7 +263,7 @@ TEST_F(UndoTest, ADamagedJournalIsUndoneAsFarAsItCanBeRead) {
     const std::size_t second = text.find("\ncopy\t", text.find("\ncopied\t"));
     ASSERT_NE(second, std::string::npos);
     text.resize(second + 8);
-    { std::ofstream(m_journal, std::ios::trunc) << text; }
+    { std::ofstream(test::FsPath(m_journal), std::ios::binary | std::ios::trunc) << text; }
     const UndoReport report = Undo();
     ASSERT_EQ(m_problems.size(), 1u);
     EXPECT_NE(m_problems[0].find("cut short"), std::string::npos);

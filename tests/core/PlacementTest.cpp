@@ -244,8 +244,10 @@ TEST_F(PlacementTest, NamesTakenBehindTheJobsBackAreNeverReplaced) {
     // One placement throughout: it knows the folders it created itself.
     Placement placement(m_settings, nullptr, false);
     for (const char* date : {"2012:05:01 10:00:00", "2012:06:01 10:00:00", "2012:08:01 10:00:00"}) {
+        // Named by the month alone: a colon cannot stand in a Windows file name.
         const ExifData first =
-            Record(std::string("in/first/") + date + ".JPG", HeadWithDate(40, 0, date));
+            Record(std::string("in/first/") + std::string(date).substr(5, 2) + ".JPG",
+                   HeadWithDate(40, 0, date));
         ASSERT_EQ(placement.PlaceAndCopy(first, Path("result")).Kind, PlacementKind::Copied);
     }
 
