@@ -4,6 +4,7 @@
 // file seen through the layer's own status, and handing a prepared copy on.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -46,6 +47,42 @@ std::string RandomTemporaryName() {
     std::snprintf(name, sizeof name, "%s%016llx.tmp", TemporaryPrefix,
                   static_cast<unsigned long long>(random()));
     return name;
+}
+
+bool IsPlainName(std::string_view name) {
+#ifdef _WIN32
+    constexpr std::string_view Separators = "/\\:";
+#else
+    constexpr std::string_view Separators = "/";
+#endif
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(Separators) == std::string_view::npos;
+}
+
+PreparedCopy::~PreparedCopy() {
+    Drop();
+}
+
+PreparedCopy PrepareCopy(const std::string& source, const std::string& folder,
+                         const CopyOptions& options, std::string* error) {
+    return PreparedCopy::Make(source, folder, folder, options, error);
+}
+
+CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
+                         const CopyOptions& options, std::string* error, FileIdentity* copied) {
+    const std::string name(FileNamePart(destination));
+    if (!IsPlainName(name)) {
+        if (error) {
+            *error = destination + ": " + ErrorText(EINVAL);
+        }
+        return CopyStatus::Failed;
+    }
+    PreparedCopy prepared = PreparedCopy::Make(source, std::string(FolderPart(destination)),
+                                               destination, options, error);
+    if (!prepared.IsReady()) {
+        return CopyStatus::Failed;
+    }
+    return Publish(prepared, name, options, error, copied);
 }
 
 bool IsTemporaryName(std::string_view name) {

@@ -136,6 +136,10 @@ inline constexpr std::size_t TemporaryDigits = 16;
 /// with the prefix, which a user's own file may).
 bool IsTemporaryName(std::string_view name);
 
+/// Whether `name` can be one file's name in its folder: not empty, not "." or "..", and without
+/// a separator (on Windows neither '\\' nor ':', which would name a stream of another file).
+bool IsPlainName(std::string_view name);
+
 /// A fresh temporary name: the prefix, TemporaryDigits random lowercase hexadecimal digits, then
 /// ".tmp". Two calls give the same name only by chance; a caller creates it without replacing.
 std::string RandomTemporaryName();

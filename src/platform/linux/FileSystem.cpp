@@ -119,21 +119,6 @@ bool StatPath(const std::string& path, FileStatus& status, bool followLinks) {
     return true;
 }
 
-bool Exists(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status, false);
-}
-
-bool IsRegularFile(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status) && status.IsRegular();
-}
-
-bool IsDirectory(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status) && status.IsFolder();
-}
-
 bool CreateDirectories(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& what, int code) {
         if (error) {
@@ -202,18 +187,6 @@ bool FlushFileSystemCoversEveryFile() {
 bool FlushFileSystem(const std::string& path) {
     const UniqueFd file(OpenPath(path, O_RDONLY | O_NONBLOCK));
     return file.Get() >= 0 && ::syncfs(file.Get()) == 0;
-}
-
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_status(std::exchange(other.m_status, {})) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_status = std::exchange(other.m_status, {});
-    }
-    return *this;
 }
 
 bool ReadOnlyFile::Open(const std::string& path) {

@@ -121,10 +121,6 @@ bool PreparedCopy::OutOfSpace() const {
     return m_error == ENOSPC || m_error == EDQUOT;
 }
 
-PreparedCopy::~PreparedCopy() {
-    Drop();
-}
-
 void PreparedCopy::Drop() {
     if (!m_temporary.empty() && m_folderFd >= 0) {
         ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
@@ -140,16 +136,10 @@ void PreparedCopy::Drop() {
     }
 }
 
-PreparedCopy PrepareCopy(const std::string& source, const std::string& folder,
-                         const CopyOptions& options, std::string* error) {
-    return PreparedCopy::Make(source, folder, folder, options, error);
-}
-
 CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOptions& options,
                    std::string* error, FileIdentity* copied) {
     const std::string destination = platform::JoinPath(prepared.m_folder, name);
-    if (!prepared.IsReady() || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos) {
+    if (!prepared.IsReady() || !IsPlainName(name)) {
         Fail(error, destination, EINVAL);
         return CopyStatus::Failed;
     }
@@ -205,21 +195,6 @@ CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOp
         return CopyStatus::Failed;  // the file is in place, but not known to be on disk
     }
     return CopyStatus::Copied;
-}
-
-CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
-                         const CopyOptions& options, std::string* error, FileIdentity* copied) {
-    const std::string name(FileNamePart(destination));
-    if (name.empty() || name == "." || name == "..") {
-        Fail(error, destination, EINVAL);
-        return CopyStatus::Failed;
-    }
-    PreparedCopy prepared = PreparedCopy::Make(source, std::string(FolderPart(destination)),
-                                               destination, options, error);
-    if (!prepared.IsReady()) {
-        return CopyStatus::Failed;
-    }
-    return Publish(prepared, name, options, error, copied);
 }
 
 void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {

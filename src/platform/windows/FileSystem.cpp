@@ -142,21 +142,6 @@ bool StatPath(const std::string& path, FileStatus& status, bool followLinks) {
     return windows::StatusOfHandle(handle.Get(), status);
 }
 
-bool Exists(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status, false);
-}
-
-bool IsRegularFile(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status) && status.IsRegular();
-}
-
-bool IsDirectory(const std::string& path) {
-    FileStatus status;
-    return StatPath(path, status) && status.IsFolder();
-}
-
 bool CreateDirectories(const std::string& path, std::string* error) {
     auto fail = [&](int code) {
         if (error) {
@@ -305,18 +290,6 @@ bool FlushFileSystem(const std::string& path) {
         return false;
     }
     return true;
-}
-
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_status(std::exchange(other.m_status, {})) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_status = std::exchange(other.m_status, {});
-    }
-    return *this;
 }
 
 bool ReadOnlyFile::Open(const std::string& path) {
@@ -472,19 +445,7 @@ std::string ErrorText(int error) {
 }
 
 std::string WorkingFolder() {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0) {
-            return {};
-        }
-        if (length < folder.size()) {
-            folder.resize(length);
-            break;
-        }
-        folder.resize(length);
-    }
+    const std::wstring folder = windows::WideWorkingFolder();
     std::string utf8 = windows::Utf8(folder);
     std::replace(utf8.begin(), utf8.end(), '\\', Separator);
     return utf8;

@@ -156,13 +156,6 @@ bool CopyTimesAndAttributes(const ReadOnlyFile& in, HANDLE out) {
     return ::SetFileInformationByHandle(out, FileBasicInfo, &info, sizeof info) != 0;
 }
 
-/// Whether `name` can be a file's name in its folder: no separator of either kind, and no ':'
-/// (which would name a stream of another file).
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
-}
-
 }  // namespace
 
 PreparedCopy PreparedCopy::Make(const std::string& source, const std::string& folder,
@@ -248,10 +241,6 @@ bool PreparedCopy::OutOfSpace() const {
            m_error == ErrorCodeOf(ERROR_DISK_FULL);
 }
 
-PreparedCopy::~PreparedCopy() {
-    Drop();
-}
-
 void PreparedCopy::Drop() {
     if (m_file >= 0) {
         const bool removed = m_temporary.empty() || RemoveOpenFile(HandleOf(m_file));
@@ -266,11 +255,6 @@ void PreparedCopy::Drop() {
         ::_close(m_folderFd);
         m_folderFd = -1;
     }
-}
-
-PreparedCopy PrepareCopy(const std::string& source, const std::string& folder,
-                         const CopyOptions& options, std::string* error) {
-    return PreparedCopy::Make(source, folder, folder, options, error);
 }
 
 CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOptions& options,
@@ -322,21 +306,6 @@ CopyStatus Publish(PreparedCopy& prepared, const std::string& name, const CopyOp
         return CopyStatus::Failed;  // the file is in place, but not known to be on disk
     }
     return CopyStatus::Copied;
-}
-
-CopyStatus CopyNoReplace(const std::string& source, const std::string& destination,
-                         const CopyOptions& options, std::string* error, FileIdentity* copied) {
-    const std::string name(FileNamePart(destination));
-    if (!IsPlainName(name)) {
-        Fail(error, destination, EINVAL);
-        return CopyStatus::Failed;
-    }
-    PreparedCopy prepared = PreparedCopy::Make(source, std::string(FolderPart(destination)),
-                                               destination, options, error);
-    if (!prepared.IsReady()) {
-        return CopyStatus::Failed;
-    }
-    return Publish(prepared, name, options, error, copied);
 }
 
 void RemoveStaleTemporaries(const std::string& folder, bool atOnce, time_t now) {

@@ -76,6 +76,21 @@ bool SplitRoot(std::wstring_view path, std::wstring& root, std::wstring_view& re
     return false;
 }
 
+/// The folder a drive-relative path ("D:photos") starts from: that drive's current folder.
+std::wstring DriveWorkingFolder(wchar_t drive) {
+    const wchar_t name[] = {drive, L':', L'\0'};
+    const DWORD length = ::GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (length == 0) {
+        return {};
+    }
+    std::wstring folder(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(name, length, folder.data(), nullptr);
+    folder.resize(written < length ? written : 0);
+    return folder;
+}
+
+}  // namespace
+
 std::wstring WideWorkingFolder() {
     std::wstring folder(MAX_PATH, L'\0');
     for (;;) {
@@ -91,21 +106,6 @@ std::wstring WideWorkingFolder() {
         folder.resize(length);
     }
 }
-
-/// The folder a drive-relative path ("D:photos") starts from: that drive's current folder.
-std::wstring DriveWorkingFolder(wchar_t drive) {
-    const wchar_t name[] = {drive, L':', L'\0'};
-    const DWORD length = ::GetFullPathNameW(name, 0, nullptr, nullptr);
-    if (length == 0) {
-        return {};
-    }
-    std::wstring folder(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(name, length, folder.data(), nullptr);
-    folder.resize(written < length ? written : 0);
-    return folder;
-}
-
-}  // namespace
 
 std::wstring WidePath(const std::string& path) {
     std::wstring wide = Widen(path);

@@ -32,6 +32,10 @@ namespace tessavo::platform::windows {
 /// length limit applies. An empty path stays empty.
 std::wstring WidePath(const std::string& path);
 
+/// The working folder as the system spells it (UTF-16, '\' between components); empty when
+/// it cannot be told.
+std::wstring WideWorkingFolder();
+
 /// UTF-16 text (a name from a folder listing, a system folder) as UTF-8.
 std::string Utf8(std::wstring_view text);
 
