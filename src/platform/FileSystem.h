@@ -172,6 +172,11 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 /// "C:\photos" and "//server/share" on Windows.
 bool IsAbsolutePath(std::string_view path);
 
+/// `path` read against the folder `base`: `path` itself when it is absolute; on Windows a path
+/// rooted without a drive ("/photos") is on `base`'s drive, and "C:photos" is below `base` when
+/// `base` is on drive C: (else it stays as it is); otherwise `base` and `path` joined.
+std::string ResolvePath(std::string_view base, std::string_view path);
+
 /// True when `path` is the root of a file system, which has no parent: "/" on Linux; "C:",
 /// "C:/" and "//server/share" (with or without a trailing separator) on Windows.
 bool IsRootPath(std::string_view path);

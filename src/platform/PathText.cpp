@@ -68,6 +68,29 @@ bool IsAbsolutePath(std::string_view path) {
 #endif
 }
 
+std::string ResolvePath(std::string_view base, std::string_view path) {
+    if (IsAbsolutePath(path)) {
+        return std::string(path);
+    }
+#ifdef _WIN32
+    const std::size_t baseRoot = RootLength(base);
+    if (!path.empty() && IsSlash(path[0])) {
+        // The drive only ("C:"), or the whole "//server/share" without its separator.
+        const std::size_t drive = baseRoot == 0                 ? 0
+                                  : IsSlash(base[baseRoot - 1]) ? baseRoot - 1
+                                                                : baseRoot;
+        return std::string(base.substr(0, drive)).append(path);
+    }
+    if (RootLength(path) == 2) {
+        // "C:photos" is in the working folder of drive C:, known only when `base` is on it.
+        const bool sameDrive =
+            baseRoot >= 2 && base[1] == ':' && (base[0] | 0x20) == (path[0] | 0x20);
+        return sameDrive ? JoinPath(base, path.substr(2)) : std::string(path);
+    }
+#endif
+    return JoinPath(base, path);
+}
+
 bool IsRootPath(std::string_view path) {
 #ifdef _WIN32
     const std::size_t root = RootLength(path);

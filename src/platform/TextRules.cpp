@@ -90,9 +90,7 @@ std::string PathToBytes(const QString& text) {
 }
 
 QUrl LocalFileUrl(std::string path) {
-    if (!IsAbsolutePath(path)) {
-        path = JoinPath(PathToBytes(QDir::currentPath()), path);
-    }
+    path = ResolvePath(PathToBytes(QDir::currentPath()), path);
     // "C:/x" is file:///C:/x, a share's "//server/share/x" is file://server/share/x.
     const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/:");
     return QUrl::fromEncoded((path.starts_with("//") ? "file:" : "file:///") + encoded);
@@ -107,9 +105,7 @@ std::string PathToBytes(const QString& text) {
 }
 
 QUrl LocalFileUrl(std::string path) {
-    if (!IsAbsolutePath(path)) {
-        path = JoinPath(PathToBytes(QDir::currentPath()), path);
-    }
+    path = ResolvePath(PathToBytes(QDir::currentPath()), path);
     return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 #endif

@@ -251,37 +251,48 @@ TEST_F(FileSystemTest, CompanionIsFoundWhateverTheCaseOfItsExtension) {
 }
 
 TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
+    // `resolved` is the path read against the working folder "D:/work" on Windows, "/work" here.
     const struct {
         const char* path;
         bool absolute;
         bool root;
         const char* program;
+        const char* resolved;
     } cases[] = {
-        {"", false, false, ""},
-        {"photos/2010", false, false, "photos/2010"},
 #ifdef _WIN32
-        {"C:/photos", true, false, "C:/photos"},
-        {"C:\\photos\\2010", true, false, "C:/photos/2010"},
-        {"c:", false, true, "c:"},  // the drive's working folder
-        {"C:/", true, true, "C:/"},
-        {"C:photos", false, false, "C:photos"},
-        {"/photos", false, false, "/photos"},  // the working folder's drive
-        {"\\\\server\\share", true, true, "//server/share"},
-        {"//server/share/", true, true, "//server/share/"},
-        {"//server/share/photos", true, false, "//server/share/photos"},
+        {"", false, false, "", "D:/work/"},
+        {"photos/2010", false, false, "photos/2010", "D:/work/photos/2010"},
+        {"C:/photos", true, false, "C:/photos", "C:/photos"},
+        {"C:\\photos\\2010", true, false, "C:/photos/2010", "C:\\photos\\2010"},
+        {"c:", false, true, "c:", "c:"},  // the drive's working folder
+        {"d:photos", false, false, "d:photos", "D:/work/photos"},
+        {"C:/", true, true, "C:/", "C:/"},
+        {"C:photos", false, false, "C:photos", "C:photos"},
+        {"/photos", false, false, "/photos", "D:/photos"},  // the working folder's drive
+        {"\\\\server\\share", true, true, "//server/share", "\\\\server\\share"},
+        {"//server/share/", true, true, "//server/share/", "//server/share/"},
+        {"//server/share/photos", true, false, "//server/share/photos", "//server/share/photos"},
 #else
-        {"/", true, true, "/"},
-        {"/photos", true, false, "/photos"},
-        {"//photos", true, false, "//photos"},
-        {"C:/photos", false, false, "C:/photos"},
-        {"a\\b", false, false, "a\\b"},  // a backslash is part of a name
+        {"", false, false, "", "/work/"},
+        {"photos/2010", false, false, "photos/2010", "/work/photos/2010"},
+        {"/", true, true, "/", "/"},
+        {"/photos", true, false, "/photos", "/photos"},
+        {"//photos", true, false, "//photos", "//photos"},
+        {"C:/photos", false, false, "C:/photos", "/work/C:/photos"},
+        {"a\\b", false, false, "a\\b", "/work/a\\b"},  // a backslash is part of a name
 #endif
     };
+#ifdef _WIN32
+    const char* const working = "D:/work";
+#else
+    const char* const working = "/work";
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(platform::IsAbsolutePath(c.path), c.absolute);
         EXPECT_EQ(platform::IsRootPath(c.path), c.root);
         EXPECT_EQ(platform::ProgramPath(c.path), c.program);
+        EXPECT_EQ(platform::ResolvePath(working, c.path), c.resolved);
     }
 }
 

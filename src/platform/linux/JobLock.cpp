@@ -110,7 +110,7 @@ bool OtherJobMayWriteIn(const std::string& folder, const ResultFolderLock& own) 
         if (cwd.empty()) {
             return true;
         }
-        at = JoinPath(cwd, at);
+        at = ResolvePath(cwd, at);
     }
     for (;;) {
         UniqueFd fd(OpenPath(JoinPath(at, LockFileName), O_RDONLY | O_NOFOLLOW));

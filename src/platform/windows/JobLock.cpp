@@ -183,7 +183,7 @@ bool OtherJobMayWriteIn(const std::string& folder, const ResultFolderLock& own) 
         if (cwd.empty()) {
             return true;
         }
-        at = JoinPath(cwd, at);
+        at = ResolvePath(cwd, at);
     }
     for (; !at.empty(); at = ParentOf(at)) {
         const std::string path = JoinPath(at, LockFileName);
