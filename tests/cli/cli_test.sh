@@ -10,6 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # fresh folder: a settings.ini left in the build tree must not change the results.
 install_at() {  # install_at FOLDER: copies the program into FOLDER
     mkdir -p "$1" && cp "$built" "$1/tessavo-cli"
+    # The Windows program runs through a script beside it (tests/cli/wine-cli).
+    if [[ -f "$built.exe" ]]; then cp "$built.exe" "$1/"; fi
 }
 install_at "$tmp/app"
 cli="$tmp/app/tessavo-cli"
@@ -72,21 +74,25 @@ check "not read: counted in the summary" "Обработка завершена,
 Не удалось прочитать: 2" "$out"
 
 # Another job holds the result folder: --no-wait gives up at once; otherwise the job waits.
-mkdir -p "$tmp/out-busy"
-(exec 9>"$tmp/out-busy/.tessavo.lock" && flock 9 && exec sleep 30) >/dev/null 2>&1 &
-holder=$!  # the sleep, which holds the lock until it is killed
-for _ in $(seq 100); do flock -n "$tmp/out-busy/.tessavo.lock" true || break; sleep 0.05; done
-run --quiet --no-wait --result "$tmp/out-busy" "$lib"
-check "busy: status" 1 "$status"
-check "busy: message" "Папка результата занята другой сортировкой: $tmp/out-busy" "$err"
-"$cli" --quiet --result "$tmp/out-busy" "$lib" >"$tmp/waiter.out" 2>"$tmp/waiter.err" &
-waiter=$!
-for _ in $(seq 50); do [[ -s "$tmp/waiter.err" ]] && break; sleep 0.1; done
-kill "$holder"
-wait "$waiter"
-check "busy: the waiter runs once it is free" 0 "$?"
-check "busy: the waiter says what it waits for" "Ожидание другой сортировки в папке $tmp/out-busy" "$(cat "$tmp/waiter.err")"
-check "busy: no lock file left" "" "$(ls -A "$tmp/out-busy" | grep lock)"
+if $windows; then
+    skip "busy" "the lock held by flock here is not seen by LockFileEx under Wine"
+else
+    mkdir -p "$tmp/out-busy"
+    (exec 9>"$tmp/out-busy/.tessavo.lock" && flock 9 && exec sleep 30) >/dev/null 2>&1 &
+    holder=$!  # the sleep, which holds the lock until it is killed
+    for _ in $(seq 100); do flock -n "$tmp/out-busy/.tessavo.lock" true || break; sleep 0.05; done
+    run --quiet --no-wait --result "$tmp/out-busy" "$lib"
+    check "busy: status" 1 "$status"
+    check "busy: message" "Папка результата занята другой сортировкой: $tmp/out-busy" "$err"
+    "$cli" --quiet --result "$tmp/out-busy" "$lib" >"$tmp/waiter.out" 2>"$tmp/waiter.err" &
+    waiter=$!
+    for _ in $(seq 50); do [[ -s "$tmp/waiter.err" ]] && break; sleep 0.1; done
+    kill "$holder"
+    wait "$waiter"
+    check "busy: the waiter runs once it is free" 0 "$?"
+    check "busy: the waiter says what it waits for" "Ожидание другой сортировки в папке $tmp/out-busy" "$(cat "$tmp/waiter.err")"
+    check "busy: no lock file left" "" "$(ls -A "$tmp/out-busy" | grep lock)"
+fi
 
 run --quiet --result "   " "$lib"
 check "blank result: status" 1 "$status"
@@ -107,9 +113,13 @@ run --version
 check "version" "tessavo-cli 1.0.1" "$out"
 
 # Without --result the documents folder is used (and created).
-run --quiet "$lib/DCIM"
-check "default result: status" 0 "$status"
-[[ -d "$HOME/Documents" ]] && check "documents folder created" yes yes || check "documents folder created" yes no
+if $windows; then
+    skip "default result" "the Documents folder is the Wine user's, not $HOME/Documents"
+else
+    run --quiet "$lib/DCIM"
+    check "default result: status" 0 "$status"
+    [[ -d "$HOME/Documents" ]] && check "documents folder created" yes yes || check "documents folder created" yes no
+fi
 
 # State files named on the command line that do not exist: a warning each, then the defaults.
 run --quiet --result "$tmp/out-3" --settings "$tmp/none.ini" --events "$tmp/none.list" --langs "$tmp/none.ini" "$lib/DCIM"
@@ -146,7 +156,7 @@ clips/2012/05-May/Birthday/MVI_0003.AVI
 clips/2012/05-May/Birthday/MVI_0003.THM" \
     "$(cd "$tmp/from settings" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 (cd "$portable" && md5sum --quiet -c "$tmp/state.md5" >/dev/null 2>&1) && check "portable: state files unchanged" yes yes || check "portable: state files unchanged" yes no
-check "portable: nothing written beside the program but the job's journal" "events.list journals langs.ini settings.ini tessavo-cli" "$(ls "$portable" | tr '\n' ' ' | sed 's/ $//')"
+check "portable: nothing written beside the program but the job's journal" "events.list journals langs.ini settings.ini tessavo-cli" "$(ls "$portable" | grep -vx "tessavo-cli.exe" | tr '\n' ' ' | sed 's/ $//')"
 check "portable: one journal" 1 "$(find "$portable/journals" -name '*.tsv' | wc -l)"
 
 run_program "$portable/tessavo-cli" --quiet --result "$tmp/out-4" "$lib/notes.txt"
@@ -164,20 +174,24 @@ check "--settings: LangBox out of range" "Обработка завершена,
 run_program "$built" --quiet --result "$tmp/out-7" --settings "$tmp/es.ini" "$lib"
 check "build tree finds langs.ini" "Ordenación terminada, 1 duplicado(s) encontrado(s)." "$out"
 
-# An installed program finds it in share/tessavo.
-install_at "$tmp/usr/bin"
-mkdir -p "$tmp/usr/share/tessavo" && cp "$langs" "$tmp/usr/share/tessavo/langs.ini"
-printf '[SETTINGS]\nLangBox=4\n' >"$tmp/de.ini"
-run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8" --settings "$tmp/de.ini" "$lib"
-check "installed: German" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
-# Its state is the user's, in ~/.config/tessavo, even when its own folder could be written (run
-# by root, or installed under the user's home): settings.ini is read and the journal kept there.
-mkdir -p "$HOME/.config/tessavo" && cp "$tmp/de.ini" "$HOME/.config/tessavo/settings.ini"
-run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8b" "$lib"
-check "installed: settings.ini from ~/.config/tessavo" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
-check "installed: the journal in ~/.config/tessavo" 1 "$(find "$HOME/.config/tessavo/journals" -name '*.tsv' 2>/dev/null | wc -l)"
-check "installed: nothing written beside the program" "tessavo-cli" "$(ls "$tmp/usr/bin" | tr '\n' ' ' | sed 's/ $//')"
-rm -r "$HOME/.config/tessavo"
+if $windows; then
+    skip "installed" "a program installed under share/ and ~/.config is the Linux layout"
+else
+    # An installed program finds it in share/tessavo.
+    install_at "$tmp/usr/bin"
+    mkdir -p "$tmp/usr/share/tessavo" && cp "$langs" "$tmp/usr/share/tessavo/langs.ini"
+    printf '[SETTINGS]\nLangBox=4\n' >"$tmp/de.ini"
+    run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8" --settings "$tmp/de.ini" "$lib"
+    check "installed: German" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
+    # Its state is the user's, in ~/.config/tessavo, even when its own folder could be written (run
+    # by root, or installed under the user's home): settings.ini is read and the journal kept there.
+    mkdir -p "$HOME/.config/tessavo" && cp "$tmp/de.ini" "$HOME/.config/tessavo/settings.ini"
+    run_program "$tmp/usr/bin/tessavo-cli" --quiet --result "$tmp/out-8b" "$lib"
+    check "installed: settings.ini from ~/.config/tessavo" "Sortierung abgeschlossen, 1 Duplikat(e) gefunden." "$out"
+    check "installed: the journal in ~/.config/tessavo" 1 "$(find "$HOME/.config/tessavo/journals" -name '*.tsv' 2>/dev/null | wc -l)"
+    check "installed: nothing written beside the program" "tessavo-cli" "$(ls "$tmp/usr/bin" | grep -vx "tessavo-cli.exe" | tr '\n' ' ' | sed 's/ $//')"
+    rm -r "$HOME/.config/tessavo"
+fi
 
 # --langs with a table written in Windows-1251, as older ones are.
 printf '"Обработка завершена, найдено" "Done:" "" "" ""\r\n"дубликатов." "duplicates." "" "" ""\r\n' |

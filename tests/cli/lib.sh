@@ -6,6 +6,12 @@ export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
 mkdir -p "$HOME"
 passed=0
 failed=0
+skipped=0
+
+# The Windows program is run under Wine through a script beside it (tests/cli/wine-cli), named
+# like the Linux program; a few checks there need what only Linux has.
+windows=false
+if [[ -f "${TESSAVO_CLI:-}.exe" ]]; then windows=true; fi
 
 check() {  # check NAME EXPECTED ACTUAL
     if [[ "$2" == "$3" ]]; then
@@ -16,7 +22,12 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
+skip() {  # skip NAME REASON: a check left out on this system
+    skipped=$((skipped + 1))
+    printf 'SKIP %s: %s\n' "$1" "$2"
+}
+
 finish() {  # prints the closing count; fails when a check failed
-    echo "$passed passed, $failed failed"
+    echo "$passed passed, $failed failed, $skipped skipped"
     [[ $failed -eq 0 ]]
 }

@@ -69,7 +69,17 @@ head -c 300000000 /dev/zero >"$big/MVI_0009.MOV"
 printf 'thumb 2010:03:17 10:00:00' >"$big/MVI_0009.THM"
 "$cli" --settings "$settings" --quiet --result "$tmp/killed" "$big" >/dev/null 2>&1 &
 pid=$!
-sleep 0.2
+if $windows; then
+    # Wine takes a while to start the program: it is killed once its copy has begun, with every
+    # program of its Wine folder.
+    for _ in $(seq 200); do
+        [[ -n "$(find "$tmp/killed" -name '.tessavo-partial-*' 2>/dev/null)" ]] && break
+        sleep 0.05
+    done
+    wineserver -k
+else
+    sleep 0.2
+fi
 kill -9 "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 partial=$(tree_of "$tmp/killed" 2>/dev/null | grep -c . || true)
