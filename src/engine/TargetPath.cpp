@@ -12,8 +12,8 @@
 namespace tessavo {
 namespace {
 
-/// Appends the components of `text` to `components`, splitting at '/' and '\' and dropping
-/// empty, "." and ".." components.
+/// Appends the components of `text` to `components`, splitting at '/' and '\', each as the
+/// system's folders can hold it, and dropping empty, "." and ".." components.
 void AppendComponents(std::string_view text, std::vector<std::string>& components) {
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -21,9 +21,9 @@ void AppendComponents(std::string_view text, std::vector<std::string>& component
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string_view part = text.substr(start, end - start);
+        std::string part = platform::UsableName(text.substr(start, end - start));
         if (!part.empty() && part != "." && part != "..") {
-            components.emplace_back(part);
+            components.push_back(std::move(part));
         }
         start = end + 1;
     }

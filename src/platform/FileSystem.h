@@ -177,6 +177,13 @@ bool IsAbsolutePath(std::string_view path);
 /// `base` is on drive C: (else it stays as it is); otherwise `base` and `path` joined.
 std::string ResolvePath(std::string_view base, std::string_view path);
 
+/// `name` (one component of a path the program composes: a level, a folder of the settings, a
+/// special date's name) as this system's folders can hold it. On Windows, the characters it
+/// refuses in names (<>:"|?* and control characters) become '_', final dots and spaces go, and
+/// a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, whatever its case and extension)
+/// gets a '_' after its stem; the result may be empty. Elsewhere `name` is unchanged.
+std::string UsableName(std::string_view name);
+
 /// True when `path` is the root of a file system, which has no parent: "/" on Linux; "C:",
 /// "C:/" and "//server/share" (with or without a trailing separator) on Windows.
 bool IsRootPath(std::string_view path);

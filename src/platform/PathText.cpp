@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+
 // The path arithmetic shared by every system: paths use '/' inside the program.
 
 namespace tessavo::platform {
@@ -89,6 +91,36 @@ std::string ResolvePath(std::string_view base, std::string_view path) {
     }
 #endif
     return JoinPath(base, path);
+}
+
+std::string UsableName(std::string_view name) {
+    std::string usable(name);
+#ifdef _WIN32
+    for (char& c : usable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    while (!usable.empty() && (usable.back() == '.' || usable.back() == ' ')) {
+        usable.pop_back();
+    }
+    // The stem in capitals: the device names are only a few letters long.
+    std::string device = usable.substr(0, std::min(usable.find('.'), usable.size()));
+    if (device.size() <= 4) {
+        for (char& c : device) {
+            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        const bool numbered = device.size() == 4 && device[3] >= '1' && device[3] <= '9' &&
+                              (device.starts_with("COM") || device.starts_with("LPT"));
+        if (numbered || device == "CON" || device == "PRN" || device == "AUX" || device == "NUL") {
+            usable = device.size() == usable.size()
+                         ? usable + '_'
+                         : usable.substr(0, device.size()) + '_' + usable.substr(device.size());
+        }
+    }
+#endif
+    return usable;
 }
 
 bool IsRootPath(std::string_view path) {

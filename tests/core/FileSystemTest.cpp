@@ -296,5 +296,27 @@ TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
     }
 }
 
+TEST(PathTextTest, ComposedNamesAreNamesTheSystemCanHold) {
+    const struct {
+        const char* name;
+        const char* windows;  // elsewhere every name stays as it is
+    } cases[] = {
+        {"2012", "2012"},         {"05-May", "05-May"},
+        {"12:30", "12_30"},       {"a<b>c\"d|e?f*g\x01", "a_b_c_d_e_f_g_"},
+        {"Holiday. ", "Holiday"}, {"...", ""},
+        {"con", "con_"},          {"Aux.photos", "Aux_.photos"},
+        {"LPT9", "LPT9_"},        {"COM0", "COM0"},
+        {"CONSOLE", "CONSOLE"},   {"День рождения", "День рождения"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        EXPECT_EQ(platform::UsableName(c.name), c.windows);
+#else
+        EXPECT_EQ(platform::UsableName(c.name), c.name);
+#endif
+    }
+}
+
 }  // namespace
 }  // namespace tessavo
