@@ -251,7 +251,8 @@ TEST_F(FileSystemTest, CompanionIsFoundWhateverTheCaseOfItsExtension) {
 }
 
 TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
-    // `resolved` is the path read against the working folder "D:/work" on Windows, "/work" here.
+    // `resolved` is the path read against the working folder "D:/albums" on Windows, "/albums"
+    // here.
     const struct {
         const char* path;
         bool absolute;
@@ -260,12 +261,12 @@ TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
         const char* resolved;
     } cases[] = {
 #ifdef _WIN32
-        {"", false, false, "", "D:/work/"},
-        {"photos/2010", false, false, "photos/2010", "D:/work/photos/2010"},
+        {"", false, false, "", "D:/albums/"},
+        {"photos/2010", false, false, "photos/2010", "D:/albums/photos/2010"},
         {"C:/photos", true, false, "C:/photos", "C:/photos"},
         {"C:\\photos\\2010", true, false, "C:/photos/2010", "C:\\photos\\2010"},
         {"c:", false, true, "c:", "c:"},  // the drive's working folder
-        {"d:photos", false, false, "d:photos", "D:/work/photos"},
+        {"d:photos", false, false, "d:photos", "D:/albums/photos"},
         {"C:/", true, true, "C:/", "C:/"},
         {"C:photos", false, false, "C:photos", "C:photos"},
         {"/photos", false, false, "/photos", "D:/photos"},  // the working folder's drive
@@ -273,19 +274,19 @@ TEST(PathTextTest, TellsAbsolutePathsAndRootsAndTakesTypedPaths) {
         {"//server/share/", true, true, "//server/share/", "//server/share/"},
         {"//server/share/photos", true, false, "//server/share/photos", "//server/share/photos"},
 #else
-        {"", false, false, "", "/work/"},
-        {"photos/2010", false, false, "photos/2010", "/work/photos/2010"},
+        {"", false, false, "", "/albums/"},
+        {"photos/2010", false, false, "photos/2010", "/albums/photos/2010"},
         {"/", true, true, "/", "/"},
         {"/photos", true, false, "/photos", "/photos"},
         {"//photos", true, false, "//photos", "//photos"},
-        {"C:/photos", false, false, "C:/photos", "/work/C:/photos"},
-        {"a\\b", false, false, "a\\b", "/work/a\\b"},  // a backslash is part of a name
+        {"C:/photos", false, false, "C:/photos", "/albums/C:/photos"},
+        {"a\\b", false, false, "a\\b", "/albums/a\\b"},  // a backslash is part of a name
 #endif
     };
 #ifdef _WIN32
-    const char* const working = "D:/work";
+    const char* const working = "D:/albums";
 #else
-    const char* const working = "/work";
+    const char* const working = "/albums";
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
