@@ -43,7 +43,7 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
                            kind == "copied" || kind == "moved" || kind == "not-copied" ||
                            kind == "not-moved" || kind == "delete";
         for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
-            if (!fields[i].empty() && !working.empty()) {
+            if (!fields[i].empty() && !working.empty() && !platform::IsAbsolutePath(fields[i])) {
                 fields[i] = platform::ResolvePath(working, fields[i]);
             }
         }

@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 install_at() {  # install_at FOLDER: copies the program into FOLDER
     mkdir -p "$1" && cp "$built" "$1/tessavo-cli"
     # The Windows program runs through a script beside it (tests/cli/wine-cli).
-    if [[ -f "$built.exe" ]]; then cp "$built.exe" "$1/"; fi
+    if $windows; then cp "$built.exe" "$1/"; fi
 }
 install_at "$tmp/app"
 cli="$tmp/app/tessavo-cli"

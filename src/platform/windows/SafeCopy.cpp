@@ -51,7 +51,6 @@ bool IsNameTaken(DWORD win32Error) {
     return win32Error == ERROR_ALREADY_EXISTS || win32Error == ERROR_FILE_EXISTS;
 }
 
-/// Reads FILE_BASIC_INFO (times and attributes) of an open handle.
 /// Marks the file open as `handle` to be removed when its last handle closes (`remove`), or
 /// takes the mark back. A temporary carries the mark until it is published, so that a process
 /// killed midway leaves nothing behind: the system closes its handles, and the file goes.
@@ -62,6 +61,7 @@ bool MarkForRemoval(HANDLE handle, bool remove) {
                                         sizeof disposition) != 0;
 }
 
+/// Reads FILE_BASIC_INFO (times and attributes) of an open handle.
 bool BasicInfoOf(HANDLE handle, FILE_BASIC_INFO& info) {
     return ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) != 0;
 }
