@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "engine/CaptureDate.h"
@@ -25,6 +26,14 @@ constexpr std::size_t WakeBatch = 16;
 // The job, once asleep on a file, is woken when the worker has done this many files from it (or
 // its run ends): it then takes them back in one go instead of sleeping again on every file.
 constexpr std::size_t JobBatch = 32;
+// A worker judges whether it waits more than it works once its runs have taken this long: long
+// enough to hold many files, and several of the clock ticks in which Windows counts a thread's
+// processor time.
+constexpr std::chrono::milliseconds JudgeAfter{40};
+// A worker that slept for more than this share of its runs waited for the disk: files not in
+// the system's cache. More workers then keep more reads in the disk's queue. (Time spent ready
+// to run, waiting for a processor that others use, does not count: more workers would not help.)
+constexpr int SleepingShare = 3;
 
 /// The record of `path`, whose file `file` is already opened (or could not be).
 ExifData CollectOpenedFile(const std::string& path, const platform::ReadOnlyFile& file,
@@ -69,11 +78,15 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
     return CollectOpenedFile(path, file, options, tables, finder);
 }
 
-Collector::Collector(const Settings& settings, unsigned threads)
-    : m_settings(settings), m_threadCount(std::max(threads, 1u)) {
+Collector::Collector(const Settings& settings, unsigned threads, unsigned maxThreads)
+    : m_settings(settings), m_maxThreads(std::max({threads, maxThreads, 1u})) {
+    // Under the lock: a worker that adds workers waits until these are all started.
+    const std::lock_guard lock(m_mutex);
     // A worker the system will not start is done without; with none at all the job cannot date
     // its files and ends with the error.
-    if (m_workers.Start("tessavo-collect", m_threadCount, [this] { Work(); }) == 0) {
+    m_threadCount = static_cast<unsigned>(
+        m_workers.Start("tessavo-collect", std::max(threads, 1u), [this] { Work(); }));
+    if (m_threadCount == 0) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "no thread to collect the files");
     }
@@ -94,6 +107,19 @@ unsigned Collector::DefaultThreads() {
     return std::clamp(platform::UsableProcessors(), 1u, 4u);
 }
 
+void Collector::AddWorkers() {
+    if (m_stopping || m_threadCount >= m_maxThreads) {
+        return;
+    }
+    const unsigned wanted = std::min(m_threadCount, m_maxThreads - m_threadCount);
+    const auto started =
+        static_cast<unsigned>(m_workers.Start("tessavo-collect", wanted, [this] { Work(); }));
+    m_threadCount += started;
+    if (started < wanted) {
+        m_maxThreads = m_threadCount;  // the system has no more threads to give
+    }
+}
+
 bool Collector::WorkersToWake() const {
     return m_idle > 0 && m_claimed < m_consumed + m_slots.size();
 }
@@ -110,6 +136,11 @@ void Collector::Submit(std::string path, bool collect) {
     if (wake) {
         m_queued.notify_one();
     }
+}
+
+unsigned Collector::Threads() const {
+    std::lock_guard lock(m_mutex);
+    return m_threadCount;
 }
 
 std::size_t Collector::Pending() const {
@@ -149,6 +180,11 @@ void Collector::Work() {
     // A finder per thread: it remembers folders and is not shared.
     platform::CompanionFinder finder;
     std::array<Slot*, MaxRun> run{};
+    // The time this worker's runs took since it last judged, and how much of it the worker was
+    // awake: running, or ready to run.
+    std::chrono::steady_clock::duration spent{};
+    std::chrono::nanoseconds awake{};
+    const platform::ThreadTimes times;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!m_stopping && m_claimed == m_consumed + m_slots.size()) {
@@ -170,6 +206,8 @@ void Collector::Work() {
         }
         lock.unlock();
 
+        const auto started = std::chrono::steady_clock::now();
+        const platform::ThreadTimes::Sample before = times.Now();
         const auto options = m_settings.Snapshot();
         const CaptureDateOptions dateOptions{.DateByFileTimes = options->UndefFileBox,
                                              .VideoHeaderDate = options->VideoHeaderDate,
@@ -215,7 +253,17 @@ void Collector::Work() {
                 }
             }
         }
+        spent += std::chrono::steady_clock::now() - started;
+        const platform::ThreadTimes::Sample after = times.Now();
+        awake += (after.Running - before.Running) + (after.Ready - before.Ready);
         lock.lock();
+        if (spent >= JudgeAfter) {
+            if ((spent - awake) * SleepingShare > spent) {
+                AddWorkers();
+            }
+            spent = {};
+            awake = {};
+        }
     }
 }
 

@@ -43,10 +43,18 @@ std::optional<ExifData> CollectListedFile(const std::string& path,
 /// files were submitted, so that the result is the same as collecting them one by one. Workers
 /// take the settings object's options when they take up a run of queued files; a change made
 /// meanwhile applies from the next run on.
+///
+/// A worker that spends most of its time waiting rather than working (files that are not in
+/// the system's cache, read from a disk that answers many reads at once better than one by
+/// one) has more workers started, up to `maxThreads`.
 class Collector {
 public:
-    /// Starts `threads` workers (at least one). `settings` must outlive the collector.
-    Collector(const Settings& settings, unsigned threads);
+    /// Workers at most while the reads wait on the disk.
+    static constexpr unsigned MaxThreads = 16;
+
+    /// Starts `threads` workers (at least one), and more up to `maxThreads` (never fewer than
+    /// `threads`) while they mostly wait. `settings` must outlive the collector.
+    Collector(const Settings& settings, unsigned threads, unsigned maxThreads = MaxThreads);
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
     /// Stops the workers (each finishes the file in its hands); files not yet handed back are
@@ -56,6 +64,9 @@ public:
     /// Queues a listed path. When `collect` is false (a repeated path) it is only passed through.
     /// Idle workers are woken once a few files are queued, or when Next() has to wait.
     void Submit(std::string path, bool collect);
+
+    /// Workers started so far.
+    unsigned Threads() const;
 
     /// Files submitted and not yet handed back.
     std::size_t Pending() const;
@@ -85,9 +96,13 @@ private:
     void Work();
     /// True when a worker sleeps while queued files wait unclaimed. m_mutex must be held.
     bool WorkersToWake() const;
+    /// Doubles the workers, up to m_maxThreads. m_mutex must be held.
+    void AddWorkers();
 
     const Settings& m_settings;
-    const unsigned m_threadCount;
+    /// Workers started, and at most (under m_mutex).
+    unsigned m_threadCount = 0;
+    unsigned m_maxThreads;
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;

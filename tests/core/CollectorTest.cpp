@@ -1,6 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TestTree.h"
@@ -73,6 +76,38 @@ TEST_F(CollectorTest, RecordsComeBackInSubmissionOrderWhateverThePace) {
         }
         EXPECT_EQ(collector.Pending(), 0u);
     }
+}
+
+TEST_F(CollectorTest, WorkersThatMostlyWaitGetCompanyAndTheOrderHolds) {
+    // The workers take the options at each run; an edit that holds them for a while makes the
+    // workers sleep as reads from a slow disk would.
+    const std::vector<Listed> list = MakeList(600);
+    Collector collector(m_settings, 1, 4);
+    std::atomic<bool> done = false;
+    std::thread slowOptions([&] {
+        while (!done) {
+            m_settings.Update([](SettingsValues&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::size_t submitted = 0;
+    for (std::size_t taken = 0; taken < list.size(); ++taken) {
+        for (; submitted < list.size() && submitted < taken + 16; ++submitted) {
+            collector.Submit(list[submitted].Path, list[submitted].Collect);
+        }
+        const std::optional<ExifData> record = collector.Next();
+        ASSERT_EQ(record.has_value(), !list[taken].Date.empty()) << list[taken].Path;
+        if (record) {
+            EXPECT_EQ(record->FileName, list[taken].Path);
+            EXPECT_EQ(record->DateText, list[taken].Date);
+        }
+    }
+    done = true;
+    slowOptions.join();
+    EXPECT_GT(collector.Threads(), 1u);
+    EXPECT_LE(collector.Threads(), 4u);
 }
 
 TEST_F(CollectorTest, StopsCleanlyWithFilesStillQueued) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <thread>
 
 #include "platform/windows/WinFiles.h"
@@ -23,6 +24,26 @@ unsigned UsableProcessors() {
         return std::max({mine, static_cast<unsigned>(all), 1u});
     }
     return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+ThreadTimes::ThreadTimes() = default;
+
+ThreadTimes::~ThreadTimes() = default;
+
+ThreadTimes::Sample ThreadTimes::Now() const {
+    Sample sample;
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) {
+        const auto ticks = [](const FILETIME& time) {
+            return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        };
+        // FILETIME counts 100-nanosecond intervals.
+        sample.Running = std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+    }
+    return sample;
 }
 
 }  // namespace tessavo::platform
