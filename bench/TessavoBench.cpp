@@ -47,7 +47,8 @@ constexpr const char* UsageText =
     "\n"
     "  heads  read the head (10000 bytes) of every file dating would read: one open, one read\n"
     "  date   the job's collection: size, kind, companion and capture date of every file, on\n"
-    "         the job's worker threads (--threads N: on N of them)\n"
+    "         the job's worker threads (--threads N: starting with N of them; more start\n"
+    "         while the reads wait on the disk, and workers= tells how many ran)\n"
     "  match  the date search over heads already in memory, against plain Boost.Regex\n"
     "         iteration over the same heads (the answers must not differ)\n"
     "  dedup  the duplicate search over records that carry their sizes (sizing reported apart),\n"
@@ -152,8 +153,8 @@ void PhaseDate(const std::vector<std::string>& listed, unsigned threads) {
             ++bySource[name.empty() ? "unknown" : name];
         }
     }
-    std::printf("phase_s=%.4f threads=%u records=%zu dated=%zu", seconds, threads, records.size(),
-                dated);
+    std::printf("phase_s=%.4f threads=%u workers=%u records=%zu dated=%zu", seconds, threads,
+                collector.Threads(), records.size(), dated);
     // How many files each source dated (from_exif=..., from_head=...): what the time paid for.
     for (const auto& [name, count] : bySource) {
         std::printf(" from_%s=%zu", name.c_str(), count);
