@@ -84,14 +84,19 @@ TEST_F(CollectorTest, WorkersThatMostlyWaitGetCompanyAndTheOrderHolds) {
     const std::vector<Listed> list = MakeList(600);
     Collector collector(m_settings, 1, 4);
     std::atomic<bool> done = false;
+    std::atomic<bool> holding = false;
     std::thread slowOptions([&] {
         while (!done) {
-            m_settings.Update([](SettingsValues&) {
+            m_settings.Update([&](SettingsValues&) {
+                holding = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    while (!holding) {
+        std::this_thread::yield();
+    }
     std::size_t submitted = 0;
     for (std::size_t taken = 0; taken < list.size(); ++taken) {
         for (; submitted < list.size() && submitted < taken + 16; ++submitted) {
