@@ -80,7 +80,9 @@ public:
         bool fits = true;
         for (std::size_t i = 0; i < m_group.Size(); ++i) {
             m_names[i] = platform::JoinPath(m_folder, m_names[i]);
-            m_holders[i] = i == 0 && mainFree ? Holder::Free : HolderOf(i);
+            m_holders[i] = i == 0 && mainFree && !m_owner.m_pendingNames.contains(m_names[i])
+                               ? Holder::Free
+                               : HolderOf(i);
             fits = fits && m_holders[i] != Holder::Different;
         }
         return fits;
@@ -114,7 +116,8 @@ public:
 
 private:
     bool NameInUse(const std::string& path) const {
-        return platform::Exists(path) || (m_owner.m_dryRun && m_owner.m_planned.contains(path));
+        return m_owner.m_pendingNames.contains(path) || platform::Exists(path) ||
+               (m_owner.m_dryRun && m_owner.m_planned.contains(path));
     }
 
     Holder HolderOf(std::size_t i) {
@@ -125,7 +128,9 @@ private:
         }
         const std::optional<platform::FileIdentity> there = platform::IdentityOf(name);
         if (!there) {
-            return Holder::Different;  // a name only planned in a dry run is as good as taken
+            // A name only planned in a dry run, or waiting for a move of the batch, is as good as
+            // taken.
+            return Holder::Different;
         }
         m_sizes[i] = there->Size;
         const std::optional<platform::FileIdentity>& source = Source(i);
@@ -209,6 +214,14 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
             target = NextFreeName(target);
             continue;
         }
+        if (MayDefer(attempt, prepared, deletions)) {
+            Defer(attempt, where, deletions);
+            chain.push_back(
+                {std::string(platform::FileNamePart(target)), group.Files()[0].Size, true});
+            GroupOutcome outcome = attempt.Outcome();
+            outcome.Deferred = true;
+            return outcome;
+        }
         std::optional<GroupOutcome> outcome = Act(attempt, group, prepared, deletions);
         if (!outcome) {
             continue;  // something took the main file's name meanwhile: look at it again
@@ -226,15 +239,24 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
 
 GroupPlacement::Step GroupPlacement::PutInPlace(Attempt& attempt, std::size_t i,
                                                 platform::PreparedCopy& prepared, bool deleting,
-                                                Arrival& arrival, std::string& error) {
+                                                Arrival& arrival, std::string& error,
+                                                const BatchedMove* moved) {
     const std::string& source = attempt.Group().Files()[i].Source;
     const std::string& name = attempt.Names()[i];
-    // A move is made only while the journal, if any, can tell where the file went.
-    const bool move = deleting && (m_journal == nullptr || m_journal->Healthy());
+    // A move is made only while the journal, if any, can tell where the file went. One made
+    // in a batch has happened, whatever became of the journal since.
+    const bool move =
+        moved != nullptr || (deleting && (m_journal == nullptr || m_journal->Healthy()));
     // With the source to go anyway, a file on the destination's file system is renamed: one
     // atomic step that never replaces a file and never leaves the bytes in two places or none.
     if (move) {
-        switch (platform::MoveNoReplace(source, name, &arrival.Identity)) {
+        const platform::MoveStatus status =
+            moved != nullptr ? moved->Status
+                             : platform::MoveNoReplace(source, name, &arrival.Identity);
+        if (moved != nullptr) {
+            arrival.Identity = moved->Moved;
+        }
+        switch (status) {
             case platform::MoveStatus::Moved:
                 arrival.Moved = true;
                 return Step::Done;
@@ -307,7 +329,8 @@ void GroupPlacement::JournalNotDone(const Attempt& attempt, std::size_t from) {
 
 std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGroup& group,
                                                 platform::PreparedCopy& prepared,
-                                                DeletionQueue* deletions) {
+                                                DeletionQueue* deletions, bool deferred,
+                                                const BatchedMove* moved) {
     const std::vector<std::string>& names = attempt.Names();
     if (m_dryRun) {
         for (std::size_t i = 0; i < group.Size(); ++i) {
@@ -317,7 +340,7 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         }
         return attempt.Outcome();
     }
-    if (m_journal != nullptr) {
+    if (m_journal != nullptr && !deferred) {
         // Announced before any of it happens, so that a job killed halfway leaves every file
         // it put in place named in its journal.
         for (std::size_t i = 0; i < group.Size(); ++i) {
@@ -334,8 +357,8 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
             continue;
         }
         std::string error;
-        const Step step =
-            PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error);
+        const Step step = PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error,
+                                     i == 0 ? moved : nullptr);
         if (step == Step::Done) {
             if (m_journal != nullptr) {
                 JournalArrival(group.Files()[i].Source, names[i], arrivals[i]);
@@ -368,6 +391,92 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         }
     }
     return attempt.Outcome();
+}
+
+bool GroupPlacement::MayDefer(const Attempt& attempt, const platform::PreparedCopy& prepared,
+                              const DeletionQueue* deletions) const {
+    // A group of one file, moved under a free name: nothing about it depends on the moves
+    // before it but its name, which the chains already count as taken.
+    return m_deferMoves && !m_finishing && !m_dryRun && deletions != nullptr &&
+           (m_journal == nullptr || m_journal->Healthy()) && attempt.Group().Size() == 1 &&
+           attempt.HolderAt(0) == Holder::Free && !prepared.IsReady();
+}
+
+void GroupPlacement::Defer(const Attempt& attempt, const GroupDestination& where,
+                           DeletionQueue* deletions) {
+    const std::string& source = attempt.Group().Files()[0].Source;
+    const std::string& name = attempt.Names()[0];
+    if (m_journal != nullptr) {
+        m_journal->Add("move", {source, name});  // committed before the batch is carried out
+    }
+    m_deferred.push_back({attempt.Group(), where, deletions});
+    BatchedMove& move = m_moves.emplace_back();
+    move.Source = source;
+    move.Destination = name;
+    m_pendingNames.insert(name);
+}
+
+std::vector<GroupOutcome> GroupPlacement::CarryOutMoves() {
+    std::vector<DeferredGroup> deferred;
+    std::vector<BatchedMove> moves;
+    deferred.swap(m_deferred);
+    moves.swap(m_moves);
+    m_pendingNames.clear();
+    std::vector<GroupOutcome> outcomes;
+    if (deferred.empty()) {
+        return outcomes;
+    }
+    // Every move of the batch is announced before any of them is made; with the journal
+    // failed, none is made and the files are copied, as a group placed now would be.
+    if (m_journal != nullptr) {
+        m_journal->Commit();
+    }
+    const bool attempted = m_journal == nullptr || m_journal->Healthy();
+    if (attempted) {
+        m_mover.CarryOut(moves);
+    }
+    m_finishing = true;
+    try {
+        outcomes.reserve(deferred.size());
+        for (std::size_t i = 0; i < deferred.size(); ++i) {
+            outcomes.push_back(FinishDeferred(deferred[i], moves[i], attempted));
+        }
+    } catch (...) {
+        m_finishing = false;
+        throw;
+    }
+    m_finishing = false;
+    return outcomes;
+}
+
+GroupOutcome GroupPlacement::FinishDeferred(const DeferredGroup& deferred, const BatchedMove& move,
+                                            bool attempted) {
+    // The group as it was when deferred: its one name free.
+    Attempt attempt(*this, deferred.Group, deferred.Where.Folder);
+    const std::string name(platform::FileNamePart(move.Destination));
+    attempt.LookAt(name, true);
+    platform::PreparedCopy none;
+    std::optional<GroupOutcome> outcome =
+        Act(attempt, deferred.Group, none, deferred.Deletions, true, attempted ? &move : nullptr);
+    if (outcome) {
+        return std::move(*outcome);
+    }
+    // Another file took the name after it was chosen. The chain counted it as this group's:
+    // it now holds a file of its own, looked at again as any name found taken (it may even
+    // hold these very bytes), and the group goes on along the chain.
+    FolderNames& names = m_names[deferred.Where.Folder];
+    const TakenName taken{name, deferred.Group.Files()[0].Size, false};
+    if (const auto stored = names.Chains.find(deferred.Where.FirstName);
+        stored != names.Chains.end()) {
+        for (TakenName& entry : stored->second) {
+            if (entry.Name == name) {
+                entry = taken;
+            }
+        }
+    } else {
+        names.Chains.emplace(deferred.Where.FirstName, std::vector<TakenName>{taken});
+    }
+    return Place(deferred.Group, deferred.Where, {}, deferred.Deletions);
 }
 
 }  // namespace tessavo

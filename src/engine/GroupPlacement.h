@@ -16,6 +16,7 @@
 #include "engine/FileGroup.h"
 #include "engine/FlatKeySet.h"
 #include "engine/JobJournal.h"
+#include "engine/MoveBatch.h"
 #include "engine/SortHost.h"
 #include "platform/SafeCopy.h"
 
@@ -43,6 +44,9 @@ struct GroupOutcome {
     bool Failed = false;
     /// Why the group failed, naming the file that could not be copied.
     std::string Error;
+    /// The group's move waits in the batch: Files say where it is to go, and CarryOutMoves
+    /// gives its outcome.
+    bool Deferred = false;
 };
 
 /// Places the groups of one job, one at a time, on the job's thread. A group goes under the
@@ -71,6 +75,18 @@ public:
     /// The journal that hears of every copy and move, announced before it is made. Must
     /// outlive the placements; none by default.
     void SetJournal(JobJournal* journal) { m_journal = journal; }
+
+    /// While on, a group of one file that is to be moved under a free name is only announced to
+    /// the journal and put in a batch of moves (its outcome is Deferred); its name counts as
+    /// taken from then on. Off by default.
+    void DeferMoves(bool defer) { m_deferMoves = defer; }
+    /// Moves waiting in the batch.
+    std::size_t DeferredMoves() const { return m_deferred.size(); }
+    /// Commits the batch's announcements, renames its files on several threads, then finishes
+    /// each group in the order it was placed, as if it had been moved at once: a file that could
+    /// not be renamed is copied to the same name, and one whose name another file took
+    /// meanwhile is placed again. The groups' outcomes, in that order.
+    std::vector<GroupOutcome> CarryOutMoves();
 
 private:
     /// A name taken in a chain of numbered names, and the size of the file that holds it.
@@ -111,7 +127,8 @@ private:
     /// tell) or copies file `i` of the group to its name as looked at last by `attempt`;
     /// `error` says why it failed.
     Step PutInPlace(Attempt& attempt, std::size_t i, platform::PreparedCopy& prepared,
-                    bool deleting, Arrival& arrival, std::string& error);
+                    bool deleting, Arrival& arrival, std::string& error,
+                    const BatchedMove* moved = nullptr);
     /// Moves back to their sources the files of a failed group that were moved; the text names
     /// those that could not go back (their bytes stay at their new names).
     std::string MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals);
@@ -122,9 +139,27 @@ private:
     void JournalNotDone(const Attempt& attempt, std::size_t from);
 
     /// Copies the free names of the group as looked at last by `attempt`, then queues the
-    /// deletions. Nothing when the main file's name was taken meanwhile (look again).
+    /// deletions. Nothing when the main file's name was taken meanwhile (look again). For a
+    /// group whose move was deferred, `moved` is the main file's rename as carried out (none
+    /// when it was not tried) and the group is already announced.
     std::optional<GroupOutcome> Act(Attempt& attempt, const FileGroup& group,
-                                    platform::PreparedCopy& prepared, DeletionQueue* deletions);
+                                    platform::PreparedCopy& prepared, DeletionQueue* deletions,
+                                    bool deferred = false, const BatchedMove* moved = nullptr);
+
+    /// A group waiting in the batch of moves.
+    struct DeferredGroup {
+        FileGroup Group;
+        GroupDestination Where;
+        DeletionQueue* Deletions = nullptr;
+    };
+    /// True when the group as looked at last by `attempt` may wait in the batch.
+    bool MayDefer(const Attempt& attempt, const platform::PreparedCopy& prepared,
+                  const DeletionQueue* deletions) const;
+    /// Announces the group's move and puts it in the batch.
+    void Defer(const Attempt& attempt, const GroupDestination& where, DeletionQueue* deletions);
+    /// Finishes a group of the batch once its rename was carried out (`attempted`) or not.
+    GroupOutcome FinishDeferred(const DeferredGroup& deferred, const BatchedMove& move,
+                                bool attempted);
 
     bool m_dryRun;
     PrepareFunction m_prepareMain;
@@ -136,6 +171,17 @@ private:
     /// size are looked at again, so a folder where many files share a name costs one look per
     /// file, not one per earlier file of that name. The folder is held once for all its names.
     std::unordered_map<std::string, FolderNames> m_names;
+
+    bool m_deferMoves = false;
+    /// While the batch is finished, nothing is deferred.
+    bool m_finishing = false;
+    /// The groups waiting in the batch, and their renames, in the order placed.
+    std::vector<DeferredGroup> m_deferred;
+    std::vector<BatchedMove> m_moves;
+    /// Their destinations: taken for every other group, whose own names another chain may
+    /// have led to the same name (IMG_1.JPG numbered from IMG.JPG, and a file named IMG_1.JPG).
+    std::unordered_set<std::string> m_pendingNames;
+    MoveBatch m_mover;
 };
 
 }  // namespace tessavo

@@ -6,6 +6,13 @@
 #include "platform/SafeMove.h"
 
 namespace tessavo {
+namespace {
+
+// Moves carried out together: one commit of their announcements and one handing over to the
+// threads that rename for every batch.
+constexpr std::size_t MovesPerBatch = 64;
+
+}  // namespace
 
 Placement::Placement(const Settings& settings, const EventList* specialDates, bool dryRun)
     : m_settings(settings),
@@ -89,6 +96,39 @@ PlacementResult Placement::PlaceAndCopy(ExifData record, const std::string& resu
 
 std::vector<PlacementResult> Placement::PlaceGroup(std::span<const ExifData* const> records,
                                                    const std::string& resultDirectory) {
+    FlushMoves();
+    return ResultsOf(Place(records, resultDirectory, false), records.size());
+}
+
+void Placement::PlaceGroupThen(std::span<const ExifData* const> records,
+                               const std::string& resultDirectory, const PlacedFunction& placed) {
+    Placed group = Place(records, resultDirectory, !m_dryRun);
+    if (!group.Outcome.Deferred && m_waiting.empty()) {
+        placed(records, ResultsOf(group, records.size()));
+        return;
+    }
+    m_waiting.push_back(
+        {std::vector<const ExifData*>(records.begin(), records.end()), std::move(group), placed});
+    if (m_groups.DeferredMoves() >= MovesPerBatch) {
+        FlushMoves();
+    }
+}
+
+void Placement::FlushMoves() {
+    std::vector<GroupOutcome> outcomes = m_groups.CarryOutMoves();
+    std::deque<Waiting> waiting;
+    waiting.swap(m_waiting);
+    std::size_t next = 0;
+    for (Waiting& group : waiting) {
+        if (group.Group.Outcome.Deferred) {
+            group.Group.Outcome = std::move(outcomes.at(next++));
+        }
+        group.Then(group.Records, ResultsOf(group.Group, group.Records.size()));
+    }
+}
+
+Placement::Placed Placement::Place(std::span<const ExifData* const> records,
+                                   const std::string& resultDirectory, bool defer) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
     const auto dates = SpecialDatesNow();
     // The copy made ahead for the main record, if any; the destination is computed again all
@@ -97,14 +137,16 @@ std::vector<PlacementResult> Placement::PlaceGroup(std::span<const ExifData* con
     ExifData main = *records.front();
     const TargetPath target = BuildDestination(main, *dates, *options);
 
-    std::vector<PlacementResult> results(records.size());
+    Placed placed;
     auto failAll = [&](const std::string& destination, const std::string& error) {
+        std::vector<PlacementResult> results(records.size());
         for (PlacementResult& result : results) {
             result.Kind = PlacementKind::Failed;
             result.Destination = destination;
             result.Error = error;
         }
-        return results;
+        placed.Early = std::move(results);
+        return std::move(placed);
     };
     if (resultDirectory.empty()) {
         return failAll(target.Relative(), "no result directory");
@@ -127,23 +169,31 @@ std::vector<PlacementResult> Placement::PlaceGroup(std::span<const ExifData* con
     }
     ahead.reset();  // a copy made for another folder vanishes here
 
-    const FileGroup group = FileGroup::Of(records, options->Sidecars);
+    placed.Group = FileGroup::Of(records, options->Sidecars);
     const bool deleting = options->DeleteOriginalFile && !m_dryRun;
-    const GroupOutcome outcome =
-        m_groups.Place(group, {folder, target.FileName, known->Created}, std::move(prepared),
-                       deleting ? &m_deletions : nullptr);
+    m_groups.DeferMoves(defer);
+    placed.Outcome = m_groups.Place(placed.Group, {folder, target.FileName, known->Created},
+                                    std::move(prepared), deleting ? &m_deletions : nullptr);
+    return placed;
+}
 
-    for (std::size_t i = 0; i < group.Size(); ++i) {
-        const GroupFile& file = group.Files()[i];
-        const PlacedFile& placed = outcome.Files[i];
+std::vector<PlacementResult> Placement::ResultsOf(const Placed& placed, std::size_t records) {
+    if (placed.Early) {
+        return *placed.Early;
+    }
+    std::vector<PlacementResult> results(records);
+    const GroupOutcome& outcome = placed.Outcome;
+    for (std::size_t i = 0; i < placed.Group.Size(); ++i) {
+        const GroupFile& file = placed.Group.Files()[i];
+        const PlacedFile& where = outcome.Files[i];
         if (file.Role == GroupRole::Main || file.Role == GroupRole::Paired) {
             PlacementResult& result = results[file.Record];
-            result.Kind = placed.Kind;
-            result.Destination = placed.Destination;
+            result.Kind = where.Kind;
+            result.Destination = where.Destination;
             result.Error = outcome.Error;
         } else if (!outcome.Failed) {
-            results[group.Files()[file.Owner].Record].Companions.push_back(
-                {file.Source, placed.Destination});
+            results[placed.Group.Files()[file.Owner].Record].Companions.push_back(
+                {file.Source, where.Destination});
         }
     }
     return results;

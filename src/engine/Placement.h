@@ -3,6 +3,8 @@
 // Where each distinct file of a job goes below the result directory, and its safe copy there.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,6 +86,19 @@ public:
     std::vector<PlacementResult> PlaceGroup(std::span<const ExifData* const> records,
                                             const std::string& resultDirectory);
 
+    /// Receives the results of a group placed by PlaceGroupThen: its records and one result
+    /// for each.
+    using PlacedFunction = std::function<void(std::span<const ExifData* const> records,
+                                              std::vector<PlacementResult> results)>;
+    /// PlaceGroup, with the results handed to `placed` in the order of the calls: at once, or,
+    /// while the sources are moved by renaming, once a batch of such moves has been carried
+    /// out on several threads (by FlushMoves at the latest). The names of a group waiting in
+    /// the batch count as taken.
+    void PlaceGroupThen(std::span<const ExifData* const> records,
+                        const std::string& resultDirectory, const PlacedFunction& placed);
+    /// Carries out the moves waiting in the batch and hands over every result still held.
+    void FlushMoves();
+
     /// True when Announce would take another record: never in a dry run, nor once a copy has
     /// failed for want of room (a full disk or quota is then not made fuller by copies made
     /// ahead).
@@ -108,6 +123,25 @@ public:
     }
 
 private:
+    /// A group placed, or waiting in the batch of moves.
+    struct Placed {
+        FileGroup Group;
+        GroupOutcome Outcome;
+        /// Set at once for a group that failed before its names were looked at.
+        std::optional<std::vector<PlacementResult>> Early;
+    };
+    /// A group whose results are not handed over yet.
+    struct Waiting {
+        std::vector<const ExifData*> Records;
+        Placed Group;
+        PlacedFunction Then;
+    };
+    /// Places the group; `defer` lets its move wait in the batch.
+    Placed Place(std::span<const ExifData* const> records, const std::string& resultDirectory,
+                 bool defer);
+    /// The results of a group placed.
+    static std::vector<PlacementResult> ResultsOf(const Placed& placed, std::size_t records);
+
     /// The special dates as they stand now (none without a list).
     std::shared_ptr<const std::vector<Event>> SpecialDatesNow() const;
     /// The copy of `record` made ahead by a worker: its folder, then its copy.
@@ -133,6 +167,8 @@ private:
     /// The folders SameFileSystem looked at and their file systems (none when unseen).
     std::mutex m_deviceMutex;
     std::unordered_map<std::string, std::optional<std::uint64_t>> m_folderDevices;
+    /// Groups placed by PlaceGroupThen whose results wait for a move of the batch, in order.
+    std::deque<Waiting> m_waiting;
     /// Declared last, so that its workers (which use the members above) end first.
     CopyAhead m_ahead;
 };

@@ -307,7 +307,7 @@ void Tessavo::Run() {
             ? PairedFiles::Find(records, order,
                                 [](const std::string& path) { return VideoDuration(path); })
             : PairedFiles();
-    const std::string copied = Message("скопировано");
+    m_copiedText = Message("скопировано");
     Placement placement(m_settings, m_specialDates, m_dryRun);
     if (lock.Held()) {
         placement.SetResultLock(&lock);
@@ -315,14 +315,19 @@ void Tessavo::Run() {
     if (m_journal) {
         placement.SetJournal(m_journal.get());
     }
-    const auto total = static_cast<int>(order.size());
-    int k = 0;
+    m_placeTotal = static_cast<int>(order.size());
+    m_placed = 0;
+    const auto reportPlaced = [this](std::span<const ExifData* const> placed,
+                                     std::vector<PlacementResult> results) {
+        ReportPlaced(placed, results);
+    };
     // The next records are announced, so that their copies are made ahead on other threads
     // while this one publishes them in order.
     std::size_t ahead = 0;
     std::vector<const ExifData*> group;
     for (const std::size_t index : order) {
         if (StopNow()) {
+            placement.FlushMoves();
             ReportDeletions(placement.FinishDeletions());
             return;
         }
@@ -343,12 +348,12 @@ void Tessavo::Run() {
         for (const std::size_t paired : pairs.PairedWith(index)) {
             group.push_back(&records[paired]);
         }
-        PlaceGroup(placement, group);
-        for (const ExifData* record : group) {
-            m_host.ShowProgress(total, ++k, record->FileName, record->FileSize, copied);
-        }
+        // The result directory is read for every file, as the user may change it meanwhile.
+        placement.PlaceGroupThen(group, std::string(platform::TrimSpaces(m_host.ResultDirectory())),
+                                 reportPlaced);
         ReportDeletions(placement.DeletionFailures());
     }
+    placement.FlushMoves();
     ReportDeletions(placement.FinishDeletions());
     Journal("ended", {JournalTime(), "distinct=" + std::to_string(order.size()) +
                                          " duplicates=" + std::to_string(duplicates.size()) +
@@ -400,10 +405,8 @@ bool Tessavo::TakeResultFolder(platform::ResultFolderLock& lock, const std::stri
     return true;
 }
 
-void Tessavo::PlaceGroup(Placement& placement, std::span<const ExifData* const> group) {
-    // The result directory is read for every file, as the user may change it meanwhile.
-    const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
-    const std::vector<PlacementResult> results = placement.PlaceGroup(group, resultDirectory);
+void Tessavo::ReportPlaced(std::span<const ExifData* const> group,
+                           const std::vector<PlacementResult>& results) {
     for (std::size_t i = 0; i < group.size(); ++i) {
         const PlacementResult& result = results[i];
         if (result.Kind == PlacementKind::AlreadyThere) {
@@ -419,6 +422,10 @@ void Tessavo::PlaceGroup(Placement& placement, std::span<const ExifData* const> 
         for (const CompanionPlacement& companion : result.Companions) {
             m_host.ReportCompanion(*group[i], companion.Source, companion.Destination);
         }
+    }
+    for (const ExifData* record : group) {
+        m_host.ShowProgress(m_placeTotal, ++m_placed, record->FileName, record->FileSize,
+                            m_copiedText);
     }
 }
 
