@@ -80,9 +80,8 @@ public:
         bool fits = true;
         for (std::size_t i = 0; i < m_group.Size(); ++i) {
             m_names[i] = platform::JoinPath(m_folder, m_names[i]);
-            m_holders[i] = i == 0 && mainFree && !m_owner.m_pendingNames.contains(m_names[i])
-                               ? Holder::Free
-                               : HolderOf(i);
+            m_holders[i] =
+                i == 0 && mainFree && !m_owner.Pending(m_names[i]) ? Holder::Free : HolderOf(i);
             fits = fits && m_holders[i] != Holder::Different;
         }
         return fits;
@@ -116,7 +115,7 @@ public:
 
 private:
     bool NameInUse(const std::string& path) const {
-        return m_owner.m_pendingNames.contains(path) || platform::Exists(path) ||
+        return m_owner.Pending(path) || platform::Exists(path) ||
                (m_owner.m_dryRun && m_owner.m_planned.contains(path));
     }
 
@@ -407,46 +406,57 @@ void GroupPlacement::Defer(const Attempt& attempt, const GroupDestination& where
     const std::string& source = attempt.Group().Files()[0].Source;
     const std::string& name = attempt.Names()[0];
     if (m_journal != nullptr) {
-        m_journal->Add("move", {source, name});  // committed before the batch is carried out
+        m_journal->Add("move", {source, name});  // committed before the batch is renamed
     }
-    m_deferred.push_back({attempt.Group(), where, deletions});
-    BatchedMove& move = m_moves.emplace_back();
+    m_filling.Groups.push_back({attempt.Group(), where, deletions});
+    BatchedMove& move = m_filling.Moves.emplace_back();
     move.Source = source;
     move.Destination = name;
-    m_pendingNames.insert(name);
+    m_filling.Names.insert(name);
 }
 
-std::vector<GroupOutcome> GroupPlacement::CarryOutMoves() {
-    std::vector<DeferredGroup> deferred;
-    std::vector<BatchedMove> moves;
-    deferred.swap(m_deferred);
-    moves.swap(m_moves);
-    m_pendingNames.clear();
+std::vector<GroupOutcome> GroupPlacement::CarryOutMoves(bool all) {
     std::vector<GroupOutcome> outcomes;
-    if (deferred.empty()) {
+    if (!m_renaming.Groups.empty()) {
+        FinishRound(outcomes);
+    }
+    if (m_filling.Groups.empty()) {
         return outcomes;
     }
+    m_renaming = std::move(m_filling);
+    m_filling = MoveRound();
     // Every move of the batch is announced before any of them is made; with the journal
     // failed, none is made and the files are copied, as a group placed now would be.
     if (m_journal != nullptr) {
         m_journal->Commit();
     }
-    const bool attempted = m_journal == nullptr || m_journal->Healthy();
-    if (attempted) {
-        m_mover.CarryOut(moves);
+    m_renaming.Renaming = m_journal == nullptr || m_journal->Healthy();
+    if (m_renaming.Renaming) {
+        m_mover.Start(m_renaming.Moves);
     }
+    if (all) {
+        FinishRound(outcomes);
+    }
+    return outcomes;
+}
+
+void GroupPlacement::FinishRound(std::vector<GroupOutcome>& outcomes) {
+    if (m_renaming.Renaming) {
+        m_mover.Finish();
+    }
+    // Its names are on the disk now, or free again: no longer pending.
+    const MoveRound round = std::move(m_renaming);
+    m_renaming = MoveRound();
     m_finishing = true;
     try {
-        outcomes.reserve(deferred.size());
-        for (std::size_t i = 0; i < deferred.size(); ++i) {
-            outcomes.push_back(FinishDeferred(deferred[i], moves[i], attempted));
+        for (std::size_t i = 0; i < round.Groups.size(); ++i) {
+            outcomes.push_back(FinishDeferred(round.Groups[i], round.Moves[i], round.Renaming));
         }
     } catch (...) {
         m_finishing = false;
         throw;
     }
     m_finishing = false;
-    return outcomes;
 }
 
 GroupOutcome GroupPlacement::FinishDeferred(const DeferredGroup& deferred, const BatchedMove& move,

@@ -80,13 +80,15 @@ public:
     /// the journal and put in a batch of moves (its outcome is Deferred); its name counts as
     /// taken from then on. Off by default.
     void DeferMoves(bool defer) { m_deferMoves = defer; }
-    /// Moves waiting in the batch.
-    std::size_t DeferredMoves() const { return m_deferred.size(); }
-    /// Commits the batch's announcements, renames its files on several threads, then finishes
-    /// each group in the order it was placed, as if it had been moved at once: a file that could
-    /// not be renamed is copied to the same name, and one whose name another file took
-    /// meanwhile is placed again. The groups' outcomes, in that order.
-    std::vector<GroupOutcome> CarryOutMoves();
+    /// Moves waiting in the batch being filled.
+    std::size_t DeferredMoves() const { return m_filling.Groups.size(); }
+    /// Finishes the batch being renamed, if any: each of its groups in the order it was placed,
+    /// as if it had been moved at once (a file that could not be renamed is copied to the same
+    /// name, and one whose name another file took meanwhile is placed again). Then commits the
+    /// announcements of the batch being filled and has the workers rename its files while the
+    /// caller goes on; with `all`, waits for them and finishes that batch too. The outcomes of
+    /// the groups finished, in the order they were placed.
+    std::vector<GroupOutcome> CarryOutMoves(bool all);
 
 private:
     /// A name taken in a chain of numbered names, and the size of the file that holds it.
@@ -152,6 +154,22 @@ private:
         GroupDestination Where;
         DeletionQueue* Deletions = nullptr;
     };
+    /// A batch of moves: its groups, their renames and their destinations, in the order placed.
+    struct MoveRound {
+        std::vector<DeferredGroup> Groups;
+        std::vector<BatchedMove> Moves;
+        /// Taken for every other group until the batch is finished: another chain may lead to
+        /// the same name (IMG_1.JPG numbered from IMG.JPG, and a file named IMG_1.JPG).
+        std::unordered_set<std::string> Names;
+        /// Handed to the workers (not when the journal had failed: the files are copied).
+        bool Renaming = false;
+    };
+    /// True when `path` is the destination of a move not finished yet.
+    bool Pending(const std::string& path) const {
+        return m_filling.Names.contains(path) || m_renaming.Names.contains(path);
+    }
+    /// Waits for the batch being renamed and finishes its groups into `outcomes`.
+    void FinishRound(std::vector<GroupOutcome>& outcomes);
     /// True when the group as looked at last by `attempt` may wait in the batch.
     bool MayDefer(const Attempt& attempt, const platform::PreparedCopy& prepared,
                   const DeletionQueue* deletions) const;
@@ -175,12 +193,10 @@ private:
     bool m_deferMoves = false;
     /// While the batch is finished, nothing is deferred.
     bool m_finishing = false;
-    /// The groups waiting in the batch, and their renames, in the order placed.
-    std::vector<DeferredGroup> m_deferred;
-    std::vector<BatchedMove> m_moves;
-    /// Their destinations: taken for every other group, whose own names another chain may
-    /// have led to the same name (IMG_1.JPG numbered from IMG.JPG, and a file named IMG_1.JPG).
-    std::unordered_set<std::string> m_pendingNames;
+    /// The batch being filled, and the one the workers are renaming meanwhile.
+    MoveRound m_filling;
+    MoveRound m_renaming;
+    /// Declared last, so that its workers end before the batches they rename go.
     MoveBatch m_mover;
 };
 

@@ -29,14 +29,10 @@ MoveBatch::~MoveBatch() {
     m_workers.Join();
 }
 
-void MoveBatch::CarryOut(std::span<BatchedMove> moves) {
+void MoveBatch::Start(std::span<BatchedMove> moves) {
     if (!m_started) {
         m_started = true;
         m_workers.Start("tessavo-move", MoveWorkers(), [this] { Work(); });
-    }
-    if (m_workers.Empty() || moves.size() < 2) {
-        std::ranges::for_each(moves, Move);
-        return;
     }
     {
         // A worker still leaving the last batch must be out before the next one is set up.
@@ -47,10 +43,16 @@ void MoveBatch::CarryOut(std::span<BatchedMove> moves) {
         m_finished = 0;
         ++m_round;
     }
-    m_work.notify_all();
+    // A batch of one is renamed by Finish alone: waking a worker would cost more.
+    if (!m_workers.Empty() && moves.size() > 1) {
+        m_work.notify_all();
+    }
+}
+
+void MoveBatch::Finish() {
     TakeMoves();
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [&] { return m_finished.load() == moves.size(); });
+    m_idle.wait(lock, [this] { return m_finished.load() == m_moves.size(); });
 }
 
 void MoveBatch::TakeMoves() {

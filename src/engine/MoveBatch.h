@@ -29,8 +29,8 @@ struct BatchedMove {
     std::string Error;
 };
 
-/// Carries out batches of platform::MoveNoReplace. The workers start with the first batch
-/// and end with the object.
+/// Carries out batches of platform::MoveNoReplace, one batch at a time. The workers start with
+/// the first batch and end with the object.
 class MoveBatch {
 public:
     MoveBatch() = default;
@@ -41,7 +41,17 @@ public:
     /// Renames each source of `moves` to its destination, never replacing a file, on this
     /// thread and the workers, in no particular order; returns once every one is done, with
     /// Status, Moved and Error set.
-    void CarryOut(std::span<BatchedMove> moves);
+    void CarryOut(std::span<BatchedMove> moves) {
+        Start(moves);
+        Finish();
+    }
+
+    /// CarryOut in two steps, so that the thread handing the batch over can do other work while
+    /// the workers rename: Start hands `moves` to the workers (they must stay in place until
+    /// Finish returns), and Finish renames on this thread what no worker has taken yet, then
+    /// waits until every move of the batch is done. The batch before must be finished first.
+    void Start(std::span<BatchedMove> moves);
+    void Finish();
 
 private:
     void Work();

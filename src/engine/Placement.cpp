@@ -109,20 +109,30 @@ void Placement::PlaceGroupThen(std::span<const ExifData* const> records,
     }
     m_waiting.push_back(
         {std::vector<const ExifData*>(records.begin(), records.end()), std::move(group), placed});
+    // A full batch is handed to the workers, and the one they renamed meanwhile is finished.
     if (m_groups.DeferredMoves() >= MovesPerBatch) {
-        FlushMoves();
+        HandOver(m_groups.CarryOutMoves(false));
     }
 }
 
 void Placement::FlushMoves() {
-    std::vector<GroupOutcome> outcomes = m_groups.CarryOutMoves();
-    std::deque<Waiting> waiting;
-    waiting.swap(m_waiting);
-    std::size_t next = 0;
-    for (Waiting& group : waiting) {
-        if (group.Group.Outcome.Deferred) {
-            group.Group.Outcome = std::move(outcomes.at(next++));
+    HandOver(m_groups.CarryOutMoves(true));
+}
+
+void Placement::HandOver(std::vector<GroupOutcome> outcomes) {
+    // The outcomes are those of the first groups still waiting for their moves.
+    auto next = outcomes.begin();
+    for (Waiting& group : m_waiting) {
+        if (next == outcomes.end()) {
+            break;
         }
+        if (group.Group.Outcome.Deferred) {
+            group.Group.Outcome = std::move(*next++);
+        }
+    }
+    while (!m_waiting.empty() && !m_waiting.front().Group.Outcome.Deferred) {
+        Waiting group = std::move(m_waiting.front());
+        m_waiting.pop_front();
         group.Then(group.Records, ResultsOf(group.Group, group.Records.size()));
     }
 }

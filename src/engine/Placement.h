@@ -56,7 +56,9 @@ public:
     Placement(const Settings& settings, const EventList* specialDates, bool dryRun);
     Placement(const Placement&) = delete;
     Placement& operator=(const Placement&) = delete;
-    /// Drops the copies made ahead, then carries out the deletions still waiting.
+    /// Drops the copies made ahead, then carries out the deletions still waiting. Moves still
+    /// waiting in the batch (a job ended by an error before FlushMoves) are not made: their
+    /// sources stay.
     ~Placement();
 
     /// Returns once every source whose deletion is waiting has been deleted or kept, with the
@@ -93,7 +95,7 @@ public:
     /// PlaceGroup, with the results handed to `placed` in the order of the calls: at once, or,
     /// while the sources are moved by renaming, once a batch of such moves has been carried
     /// out on several threads (by FlushMoves at the latest). The names of a group waiting in
-    /// the batch count as taken.
+    /// the batch count as taken. A batch is renamed by workers while the next one is filled.
     void PlaceGroupThen(std::span<const ExifData* const> records,
                         const std::string& resultDirectory, const PlacedFunction& placed);
     /// Carries out the moves waiting in the batch and hands over every result still held.
@@ -141,6 +143,9 @@ private:
                  bool defer);
     /// The results of a group placed.
     static std::vector<PlacementResult> ResultsOf(const Placed& placed, std::size_t records);
+    /// Gives the groups waiting for their moves the `outcomes` of those finished, then hands
+    /// over the results of the groups at the front that no longer wait.
+    void HandOver(std::vector<GroupOutcome> outcomes);
 
     /// The special dates as they stand now (none without a list).
     std::shared_ptr<const std::vector<Event>> SpecialDatesNow() const;
