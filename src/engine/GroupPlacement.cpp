@@ -413,6 +413,7 @@ void GroupPlacement::Defer(const Attempt& attempt, const GroupDestination& where
     move.Source = source;
     move.Destination = name;
     m_filling.Names.insert(name);
+    m_filling.Sources.insert(source);
 }
 
 std::vector<GroupOutcome> GroupPlacement::CarryOutMoves(bool all) {

@@ -161,12 +161,16 @@ private:
         /// Taken for every other group until the batch is finished: another chain may lead to
         /// the same name (IMG_1.JPG numbered from IMG.JPG, and a file named IMG_1.JPG).
         std::unordered_set<std::string> Names;
+        /// Their sources, taken as well: a source in the result folder leaves its name while the
+        /// workers rename, and whether a group saw it there would depend on the moment.
+        std::unordered_set<std::string> Sources;
         /// Handed to the workers (not when the journal had failed: the files are copied).
         bool Renaming = false;
     };
-    /// True when `path` is the destination of a move not finished yet.
+    /// True when `path` is the destination or the source of a move not finished yet.
     bool Pending(const std::string& path) const {
-        return m_filling.Names.contains(path) || m_renaming.Names.contains(path);
+        return m_filling.Names.contains(path) || m_renaming.Names.contains(path) ||
+               m_filling.Sources.contains(path) || m_renaming.Sources.contains(path);
     }
     /// Waits for the batch being renamed and finishes its groups into `outcomes`.
     void FinishRound(std::vector<GroupOutcome>& outcomes);
