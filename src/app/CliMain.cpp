@@ -20,6 +20,7 @@
 #include "language/Translate.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
+#include "platform/JobLock.h"
 #include "platform/Memory.h"
 #include "platform/StandardPaths.h"
 #include "platform/Terminal.h"
@@ -53,7 +54,7 @@ constexpr const char* UsageText =
     "                     with each companion that goes with it (.THM, edit files)\n"
     "                     on a line of its own: \"  + SOURCE -> DESTINATION\"\n"
     "  --no-wait          when another job works on the result folder, exit at once\n"
-    "                     instead of waiting for it\n"
+    "                     instead of waiting for it (also for --undo)\n"
     "  --journal FILE     write the job's journal to FILE (default: a new file named\n"
     "                     after the time in the folder journals beside settings.ini)\n"
     "  --undo [JOURNAL]   put back what the job of JOURNAL did (default: the newest\n"
@@ -363,13 +364,28 @@ int Undo(const CliOptions& options, const StateFiles& files) {
     for (const std::string& problem : plan->Problems()) {
         std::fprintf(stderr, "tessavo-cli: not understood, not undone: %s\n", problem.c_str());
     }
+    // The undo holds the job's result folder as a job does: no sort writes into it meanwhile.
+    platform::ResultFolderLock lock;
+    if (const std::string& result = plan->ResultFolder(); !result.empty()) {
+        using State = platform::ResultFolderLock::State;
+        State state = lock.TryTake(result);
+        if (state == State::Busy && !options.NoWait) {
+            std::fprintf(stderr, "tessavo-cli: waiting for the job in %s to end\n", result.c_str());
+            state = lock.Take(result, [] { return true; });
+        }
+        if (state == State::Busy) {
+            std::fprintf(stderr, "tessavo-cli: cannot undo now: another job works on %s\n",
+                         result.c_str());
+            return ExitNotStarted;
+        }
+    }
     const std::string undoPath =
         options.JournalFile.empty() ? NewJournalPath(folder, "undo") : options.JournalFile;
     std::unique_ptr<JobJournal> journal = JobJournal::Create(undoPath, "undo", &error);
     if (!journal) {
         std::fprintf(stderr, "tessavo-cli: the undo's journal is not written: %s\n", error.c_str());
     }
-    const UndoReport report = CarryOutUndo(*plan, journal.get());
+    const UndoReport report = CarryOutUndo(*plan, journal.get(), &lock);
     for (const auto& [file, reason] : report.Left) {
         std::fprintf(stderr, "tessavo-cli: left alone: %s: %s\n", file.c_str(), reason.c_str());
     }

@@ -38,6 +38,13 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
             working = fields[0];
             continue;
         }
+        if (kind == "result") {
+            plan.m_result =
+                fields[0].empty() || working.empty() || platform::IsAbsolutePath(fields[0])
+                    ? fields[0]
+                    : platform::ResolvePath(working, fields[0]);
+            continue;
+        }
         // Paths were written as listed: a relative one is read against the job's working folder.
         const bool paths = kind == "folder" || kind == "copy" || kind == "move" ||
                            kind == "copied" || kind == "moved" || kind == "not-copied" ||
@@ -103,7 +110,8 @@ std::size_t UndoPlan::FilesToPutBack() const {
 /// One undo, step by step.
 class UndoRun {
 public:
-    UndoRun(const UndoPlan& plan, JobJournal* journal) : m_plan(plan), m_journal(journal) {}
+    UndoRun(const UndoPlan& plan, JobJournal* journal, platform::ResultFolderLock* lock)
+        : m_plan(plan), m_journal(journal), m_lock(lock) {}
 
     UndoReport Run() {
         if (m_journal != nullptr) {
@@ -125,6 +133,9 @@ public:
                 placed->How == UndoPlan::State::Announced) {
                 RemoveCopy(*placed);
             }
+        }
+        if (m_lock != nullptr) {
+            m_lock->Release();  // its file would keep the result folder from being empty
         }
         for (auto folder = m_plan.m_folders.rbegin(); folder != m_plan.m_folders.rend(); ++folder) {
             // Only an empty folder goes; one that holds anything stays, silently.
@@ -268,11 +279,13 @@ private:
 
     const UndoPlan& m_plan;
     JobJournal* m_journal;
+    platform::ResultFolderLock* m_lock;
     UndoReport m_report;
 };
 
-UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal) {
-    return UndoRun(plan, journal).Run();
+UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal,
+                        platform::ResultFolderLock* lock) {
+    return UndoRun(plan, journal, lock).Run();
 }
 
 }  // namespace tessavo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/JobJournal.h"
+#include "platform/JobLock.h"
 #include "platform/SafeCopy.h"
 
 namespace tessavo {
@@ -27,6 +28,9 @@ public:
     /// The lines of the journal that were not understood: what they told is not undone.
     const std::vector<std::string>& Problems() const { return m_problems; }
     const std::string& JournalPath() const { return m_path; }
+    /// The job's result folder (empty when the journal does not name it): the undo holds its
+    /// lock, as a job does, so that no sort writes into it meanwhile.
+    const std::string& ResultFolder() const { return m_result; }
 
 private:
     friend class UndoRun;
@@ -46,6 +50,7 @@ private:
         platform::FileIdentity Identity;
     };
     std::string m_path;
+    std::string m_result;
     std::vector<Placed> m_placed;
     std::vector<Deleted> m_deleted;
     std::vector<std::string> m_folders;
@@ -66,7 +71,10 @@ struct UndoReport {
 /// is unchanged since the job and the same bytes are at its source; then the folders the job
 /// created, when empty. Whatever is already as it was before the job is passed over, so an undo
 /// run again (after being killed) finishes the work and one run after that does nothing.
-/// `journal`, when given, hears of each step.
-UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal);
+/// `journal`, when given, hears of each step. `lock`, when given, is the lock held on the job's
+/// result folder (see UndoPlan::ResultFolder): it is let go before the folders are removed, as
+/// its file would keep the result folder from being empty.
+UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal,
+                        platform::ResultFolderLock* lock = nullptr);
 
 }  // namespace tessavo

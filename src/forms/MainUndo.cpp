@@ -13,6 +13,7 @@
 #include "engine/JobJournal.h"
 #include "engine/Undo.h"
 #include "forms/Main.h"
+#include "platform/JobLock.h"
 #include "platform/TextRules.h"
 #include "platform/WorkerThreads.h"
 
@@ -42,6 +43,15 @@ void TMainForm::UndoLastSortClick() {
         ShowMessageBox(Message("Нет сортировки, которую можно отменить."));
         return;
     }
+    // The undo holds the job's result folder as a job does: no sort writes into it
+    // meanwhile, nor while the user is asked.
+    platform::ResultFolderLock lock;
+    if (!plan->ResultFolder().empty() &&
+        lock.TryTake(plan->ResultFolder()) == platform::ResultFolderLock::State::Busy) {
+        ShowMessageBox(Message("Папка результата занята другой сортировкой:") + QLatin1Char(' ') +
+                       platform::PathFromBytes(plan->ResultFolder()));
+        return;
+    }
     QMessageBox ask(QMessageBox::Question, QStringLiteral("Tessavo"),
                     Message("Отменить последнюю сортировку? Файлов будет возвращено на место:") +
                         QLatin1Char(' ') + QString::number(count),
@@ -69,7 +79,7 @@ void TMainForm::UndoLastSortClick() {
     });
     std::thread worker([&] {
         platform::NameThisThread("tessavo-undo");
-        report = CarryOutUndo(*plan, journal.get());
+        report = CarryOutUndo(*plan, journal.get(), &lock);
         done = true;
     });
     poll.start();

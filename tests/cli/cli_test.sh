@@ -92,6 +92,21 @@ else
     check "busy: the waiter runs once it is free" 0 "$?"
     check "busy: the waiter says what it waits for" "Ожидание другой сортировки в папке $tmp/out-busy" "$(cat "$tmp/waiter.err")"
     check "busy: no lock file left" "" "$(ls -A "$tmp/out-busy" | grep lock)"
+
+    # An undo holds the result folder as a job does: with --no-wait it gives up while another
+    # job works there, and it undoes the waiter's sort once the folder is free.
+    (exec 9>"$tmp/out-busy/.tessavo.lock" && flock 9 && exec sleep 30) >/dev/null 2>&1 &
+    holder=$!
+    for _ in $(seq 100); do flock -n "$tmp/out-busy/.tessavo.lock" true || break; sleep 0.05; done
+    sorted=$(find "$tmp/out-busy" -type f ! -name .tessavo.lock | sort)
+    run --no-wait --undo
+    check "busy undo: status" 1 "$status"
+    check "busy undo: message" "tessavo-cli: cannot undo now: another job works on $tmp/out-busy" "$err"
+    check "busy undo: nothing undone" "$sorted" "$(find "$tmp/out-busy" -type f ! -name .tessavo.lock | sort)"
+    kill "$holder"
+    run --undo
+    check "busy undo: undone once the folder is free" 0 "$status"
+    check "busy undo: the copies and their folders gone, no lock file left" "" "$(ls -A "$tmp/out-busy")"
 fi
 
 run --quiet --result "   " "$lib"

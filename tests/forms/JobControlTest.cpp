@@ -181,11 +181,23 @@ void JobControlTest::UndoPutsBackTheLastSortAfterSayingHowMuch() {
     const int sorted = filesIn(tree.Path("Sorted"));
     QVERIFY(sorted >= 3);
 
+    // While another job holds the result folder, the undo does not start.
+    {
+        platform::ResultFolderLock other;
+        QCOMPARE(other.TryTake(tree.Path("Sorted")), platform::ResultFolderLock::State::Held);
+        form.findChild<QAction*>("UndoLastSort")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 3, PatienceMs);
+        QCOMPARE(answerer.Messages[2],
+                 QStringLiteral("Папка результата занята другой сортировкой: ") +
+                     QString::fromStdString(tree.Path("Sorted")));
+    }
+    QCOMPARE(filesIn(tree.Path("Sorted")), sorted);  // its lock file gone with it
+
     form.findChild<QAction*>("UndoLastSort")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 4, PatienceMs);
-    QCOMPARE(answerer.Messages[2], QStringLiteral("Отменить последнюю сортировку? Файлов будет "
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Messages.size(), 5, PatienceMs);
+    QCOMPARE(answerer.Messages[3], QStringLiteral("Отменить последнюю сортировку? Файлов будет "
                                                   "возвращено на место: 3"));
-    QCOMPARE(answerer.Messages[3], QStringLiteral("Отмена завершена. Возвращено на место файлов: "
+    QCOMPARE(answerer.Messages[4], QStringLiteral("Отмена завершена. Возвращено на место файлов: "
                                                   "3\nОставлено без изменений: 0"));
     QCOMPARE(filesIn(tree.Path("Sorted")), sorted - 3);
     QCOMPARE(FileContent(tree.Path("Camera/IMG_0002.JPG")),
