@@ -159,7 +159,8 @@ std::uint64_t GroupPlacement::NameKey(std::string_view name) {
 }
 
 GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestination& where,
-                                   platform::PreparedCopy prepared, DeletionQueue* deletions) {
+                                   platform::PreparedCopy prepared, DeletionQueue* deletions,
+                                   bool mayDefer) {
     // The chain of names met before for this first choice; a first choice that only ever held
     // a group of this job is remembered by its key alone, and its chain made again here.
     FolderNames& names = m_names[where.Folder];
@@ -169,7 +170,8 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
         fresh.push_back({where.FirstName, UnknownFileSize, true});
     }
     std::vector<TakenName>& chain = stored != names.Chains.end() ? stored->second : fresh;
-    GroupOutcome outcome = PlaceAlong(chain, group, where, std::move(prepared), deletions);
+    GroupOutcome outcome =
+        PlaceAlong(chain, group, where, std::move(prepared), deletions, mayDefer);
     if (stored == names.Chains.end()) {
         if (fresh.size() == 1 && fresh.front().Settled && fresh.front().Name == where.FirstName) {
             names.Placed.Insert({NameKey(where.FirstName)});
@@ -182,7 +184,8 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
 
 GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const FileGroup& group,
                                         const GroupDestination& where,
-                                        platform::PreparedCopy prepared, DeletionQueue* deletions) {
+                                        platform::PreparedCopy prepared, DeletionQueue* deletions,
+                                        bool mayDefer) {
     Attempt attempt(*this, group, where.Folder);
     const std::string first = platform::JoinPath(where.Folder, where.FirstName);
     // A name of the chain met before may hold this very group already.
@@ -213,7 +216,7 @@ GroupOutcome GroupPlacement::PlaceAlong(std::vector<TakenName>& chain, const Fil
             target = NextFreeName(target);
             continue;
         }
-        if (MayDefer(attempt, prepared, deletions)) {
+        if (mayDefer && MayDefer(attempt, prepared, deletions)) {
             Defer(attempt, where, deletions);
             chain.push_back(
                 {std::string(platform::FileNamePart(target)), group.Files()[0].Size, true});
@@ -396,9 +399,9 @@ bool GroupPlacement::MayDefer(const Attempt& attempt, const platform::PreparedCo
                               const DeletionQueue* deletions) const {
     // A group of one file, moved under a free name: nothing about it depends on the moves
     // before it but its name, which the chains already count as taken.
-    return m_deferMoves && !m_finishing && !m_dryRun && deletions != nullptr &&
-           (m_journal == nullptr || m_journal->Healthy()) && attempt.Group().Size() == 1 &&
-           attempt.HolderAt(0) == Holder::Free && !prepared.IsReady();
+    return !m_dryRun && deletions != nullptr && (m_journal == nullptr || m_journal->Healthy()) &&
+           attempt.Group().Size() == 1 && attempt.HolderAt(0) == Holder::Free &&
+           !prepared.IsReady();
 }
 
 void GroupPlacement::Defer(const Attempt& attempt, const GroupDestination& where,
@@ -412,8 +415,8 @@ void GroupPlacement::Defer(const Attempt& attempt, const GroupDestination& where
     BatchedMove& move = m_filling.Moves.emplace_back();
     move.Source = source;
     move.Destination = name;
-    m_filling.Names.insert(name);
-    m_filling.Sources.insert(source);
+    m_filling.Taken.insert(name);
+    m_filling.Taken.insert(source);
 }
 
 std::vector<GroupOutcome> GroupPlacement::CarryOutMoves(bool all) {
@@ -448,16 +451,9 @@ void GroupPlacement::FinishRound(std::vector<GroupOutcome>& outcomes) {
     // Its names are on the disk now, or free again: no longer pending.
     const MoveRound round = std::move(m_renaming);
     m_renaming = MoveRound();
-    m_finishing = true;
-    try {
-        for (std::size_t i = 0; i < round.Groups.size(); ++i) {
-            outcomes.push_back(FinishDeferred(round.Groups[i], round.Moves[i], round.Renaming));
-        }
-    } catch (...) {
-        m_finishing = false;
-        throw;
+    for (std::size_t i = 0; i < round.Groups.size(); ++i) {
+        outcomes.push_back(FinishDeferred(round.Groups[i], round.Moves[i], round.Renaming));
     }
-    m_finishing = false;
 }
 
 GroupOutcome GroupPlacement::FinishDeferred(const DeferredGroup& deferred, const BatchedMove& move,
@@ -487,7 +483,7 @@ GroupOutcome GroupPlacement::FinishDeferred(const DeferredGroup& deferred, const
     } else {
         names.Chains.emplace(deferred.Where.FirstName, std::vector<TakenName>{taken});
     }
-    return Place(deferred.Group, deferred.Where, {}, deferred.Deletions);
+    return Place(deferred.Group, deferred.Where, {}, deferred.Deletions);  // at once, this time
 }
 
 }  // namespace tessavo

@@ -68,18 +68,18 @@ public:
     /// Places `group` at `where`. `prepared`, when ready, is a copy of the main file made ahead
     /// in that folder. With `deletions` (the sources are to go), each file is moved where the
     /// file system allows, and the source of every other file whose bytes are at its
-    /// destination is queued for deletion once the whole group is in place.
+    /// destination is queued for deletion once the whole group is in place. With `mayDefer`, a
+    /// group of one file that is to be moved under a free name is only announced to the journal
+    /// and put in a batch of moves (its outcome is Deferred); its name counts as taken from then
+    /// on, and CarryOutMoves moves it.
     GroupOutcome Place(const FileGroup& group, const GroupDestination& where,
-                       platform::PreparedCopy prepared, DeletionQueue* deletions);
+                       platform::PreparedCopy prepared, DeletionQueue* deletions,
+                       bool mayDefer = false);
 
     /// The journal that hears of every copy and move, announced before it is made. Must
     /// outlive the placements; none by default.
     void SetJournal(JobJournal* journal) { m_journal = journal; }
 
-    /// While on, a group of one file that is to be moved under a free name is only announced to
-    /// the journal and put in a batch of moves (its outcome is Deferred); its name counts as
-    /// taken from then on. Off by default.
-    void DeferMoves(bool defer) { m_deferMoves = defer; }
     /// Moves waiting in the batch being filled.
     std::size_t DeferredMoves() const { return m_filling.Groups.size(); }
     /// Finishes the batch being renamed, if any: each of its groups in the order it was placed,
@@ -113,7 +113,7 @@ private:
     /// Place, along the chain of the group's first choice.
     GroupOutcome PlaceAlong(std::vector<TakenName>& chain, const FileGroup& group,
                             const GroupDestination& where, platform::PreparedCopy prepared,
-                            DeletionQueue* deletions);
+                            DeletionQueue* deletions, bool mayDefer);
     class Attempt;
 
     /// How a file of a group reached its name.
@@ -158,23 +158,23 @@ private:
     struct MoveRound {
         std::vector<DeferredGroup> Groups;
         std::vector<BatchedMove> Moves;
-        /// Taken for every other group until the batch is finished: another chain may lead to
-        /// the same name (IMG_1.JPG numbered from IMG.JPG, and a file named IMG_1.JPG).
-        std::unordered_set<std::string> Names;
-        /// Their sources, taken as well: a source in the result folder leaves its name while the
-        /// workers rename, and whether a group saw it there would depend on the moment.
-        std::unordered_set<std::string> Sources;
+        /// The destinations and the sources, taken for every other group until the batch is
+        /// finished: another chain may lead to a destination (IMG_1.JPG numbered from IMG.JPG,
+        /// and a file named IMG_1.JPG), and a source in the result folder leaves its name while
+        /// the workers rename, so whether a group saw it there would depend on the moment.
+        std::unordered_set<std::string> Taken;
         /// Handed to the workers (not when the journal had failed: the files are copied).
         bool Renaming = false;
     };
     /// True when `path` is the destination or the source of a move not finished yet.
     bool Pending(const std::string& path) const {
-        return m_filling.Names.contains(path) || m_renaming.Names.contains(path) ||
-               m_filling.Sources.contains(path) || m_renaming.Sources.contains(path);
+        return (!m_filling.Taken.empty() && m_filling.Taken.contains(path)) ||
+               (!m_renaming.Taken.empty() && m_renaming.Taken.contains(path));
     }
     /// Waits for the batch being renamed and finishes its groups into `outcomes`.
     void FinishRound(std::vector<GroupOutcome>& outcomes);
-    /// True when the group as looked at last by `attempt` may wait in the batch.
+    /// True when the group as looked at last by `attempt`, placed by a caller that lets it
+    /// wait, may wait in the batch.
     bool MayDefer(const Attempt& attempt, const platform::PreparedCopy& prepared,
                   const DeletionQueue* deletions) const;
     /// Announces the group's move and puts it in the batch.
@@ -194,9 +194,6 @@ private:
     /// file, not one per earlier file of that name. The folder is held once for all its names.
     std::unordered_map<std::string, FolderNames> m_names;
 
-    bool m_deferMoves = false;
-    /// While the batch is finished, nothing is deferred.
-    bool m_finishing = false;
     /// The batch being filled, and the one the workers are renaming meanwhile.
     MoveRound m_filling;
     MoveRound m_renaming;

@@ -181,9 +181,8 @@ Placement::Placed Placement::Place(std::span<const ExifData* const> records,
 
     placed.Group = FileGroup::Of(records, options->Sidecars);
     const bool deleting = options->DeleteOriginalFile && !m_dryRun;
-    m_groups.DeferMoves(defer);
     placed.Outcome = m_groups.Place(placed.Group, {folder, target.FileName, known->Created},
-                                    std::move(prepared), deleting ? &m_deletions : nullptr);
+                                    std::move(prepared), deleting ? &m_deletions : nullptr, defer);
     return placed;
 }
 

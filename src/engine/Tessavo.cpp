@@ -307,7 +307,7 @@ void Tessavo::Run() {
             ? PairedFiles::Find(records, order,
                                 [](const std::string& path) { return VideoDuration(path); })
             : PairedFiles();
-    m_copiedText = Message("скопировано");
+    const std::string copied = Message("скопировано");
     Placement placement(m_settings, m_specialDates, m_dryRun);
     if (lock.Held()) {
         placement.SetResultLock(&lock);
@@ -315,11 +315,14 @@ void Tessavo::Run() {
     if (m_journal) {
         placement.SetJournal(m_journal.get());
     }
-    m_placeTotal = static_cast<int>(order.size());
-    m_placed = 0;
-    const auto reportPlaced = [this](std::span<const ExifData* const> placed,
-                                     std::vector<PlacementResult> results) {
+    const auto total = static_cast<int>(order.size());
+    int k = 0;
+    const auto reportPlaced = [&](std::span<const ExifData* const> placed,
+                                  std::vector<PlacementResult> results) {
         ReportPlaced(placed, results);
+        for (const ExifData* record : placed) {
+            m_host.ShowProgress(total, ++k, record->FileName, record->FileSize, copied);
+        }
     };
     // The next records are announced, so that their copies are made ahead on other threads
     // while this one publishes them in order.
@@ -422,10 +425,6 @@ void Tessavo::ReportPlaced(std::span<const ExifData* const> group,
         for (const CompanionPlacement& companion : result.Companions) {
             m_host.ReportCompanion(*group[i], companion.Source, companion.Destination);
         }
-    }
-    for (const ExifData* record : group) {
-        m_host.ShowProgress(m_placeTotal, ++m_placed, record->FileName, record->FileSize,
-                            m_copiedText);
     }
 }
 

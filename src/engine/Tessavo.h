@@ -113,8 +113,8 @@ private:
     /// Takes `lock` on the result folder `folder` as SetWaitForResultFolder asks. False, with
     /// the outcome set and the user told, when the job must not go on.
     bool TakeResultFolder(platform::ResultFolderLock& lock, const std::string& folder);
-    /// Reports a placed group (a record and the records paired with it): each record, its
-    /// companions and the progress.
+    /// Reports a placed group (a record and the records paired with it): each record and its
+    /// companions.
     void ReportPlaced(std::span<const ExifData* const> group,
                       const std::vector<PlacementResult>& results);
     void ReportUnreadable(const std::string& path, const std::string& reason);
@@ -146,10 +146,6 @@ private:
     std::atomic<int> m_failedCopies{0};
     std::atomic<int> m_failedReads{0};
     std::atomic<int> m_failedDeletions{0};
-    /// The placement's progress: the records to place, those reported placed, and its word.
-    int m_placeTotal = 0;
-    int m_placed = 0;
-    std::string m_copiedText;
 };
 
 }  // namespace tessavo

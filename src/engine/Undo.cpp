@@ -38,23 +38,18 @@ std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* err
             working = fields[0];
             continue;
         }
-        if (kind == "result") {
-            plan.m_result =
-                fields[0].empty() || working.empty() || platform::IsAbsolutePath(fields[0])
-                    ? fields[0]
-                    : platform::ResolvePath(working, fields[0]);
-            continue;
-        }
         // Paths were written as listed: a relative one is read against the job's working folder.
-        const bool paths = kind == "folder" || kind == "copy" || kind == "move" ||
-                           kind == "copied" || kind == "moved" || kind == "not-copied" ||
-                           kind == "not-moved" || kind == "delete";
+        const bool paths = kind == "result" || kind == "folder" || kind == "copy" ||
+                           kind == "move" || kind == "copied" || kind == "moved" ||
+                           kind == "not-copied" || kind == "not-moved" || kind == "delete";
         for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
             if (!fields[i].empty() && !working.empty() && !platform::IsAbsolutePath(fields[i])) {
                 fields[i] = platform::ResolvePath(working, fields[i]);
             }
         }
-        if (kind == "folder") {
+        if (kind == "result") {
+            plan.m_result = std::move(fields[0]);
+        } else if (kind == "folder") {
             plan.m_folders.push_back(std::move(fields[0]));
         } else if (kind == "copy" || kind == "move") {
             at[fields[1]] = plan.m_placed.size();

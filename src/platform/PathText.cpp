@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/TextRules.h"
+
 // The path arithmetic shared by every system: paths use '/' inside the program.
 
 namespace tessavo::platform {
@@ -108,9 +110,7 @@ std::string UsableName(std::string_view name) {
     // The stem in capitals: the device names are only a few letters long.
     std::string device = usable.substr(0, std::min(usable.find('.'), usable.size()));
     if (device.size() <= 4) {
-        for (char& c : device) {
-            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-        }
+        std::ranges::transform(device, device.begin(), AsciiUpper);
         const bool numbered = device.size() == 4 && device[3] >= '1' && device[3] <= '9' &&
                               (device.starts_with("COM") || device.starts_with("LPT"));
         if (numbered || device == "CON" || device == "PRN" || device == "AUX" || device == "NUL") {
