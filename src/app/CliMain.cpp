@@ -185,6 +185,43 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& options) {
     return std::nullopt;
 }
 
+/// A line of progress on standard error, redrawn in place at most ten times a second (and
+/// always when `final`); nothing at all when it is not to be shown.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : m_shown(shown) {}
+
+    void Show(std::string line, bool final) {
+        if (!m_shown) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!final && now - m_lastDrawn < std::chrono::milliseconds(100)) {
+            return;
+        }
+        m_lastDrawn = now;
+        if (line.size() > 200) {
+            line.resize(200);
+        }
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+    /// Clears the line, so that what is printed next starts on an empty one.
+    void End() {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+            m_drawn = false;
+        }
+    }
+
+private:
+    bool m_shown;
+    std::chrono::steady_clock::time_point m_lastDrawn{};
+    bool m_drawn = false;
+};
+
 /// The terminal as the job's front end.
 class CliHost : public SortHost {
 public:
@@ -195,7 +232,7 @@ public:
           m_count(m_sources.size()),
           m_scanFailures(std::move(scanFailures)),
           m_result(std::move(result)),
-          m_showProgress(showProgress),
+          m_progress(showProgress),
           m_searching(TranslateMessage(translator.get(), "Поиск дубликатов ")) {}
 
     std::size_t SourceCount() override { return m_count; }
@@ -222,26 +259,12 @@ public:
 
     void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t,
                       const std::string& label) override {
-        if (!m_showProgress) {
-            return;
-        }
-        // A terminal line redrawn at most ten times a second, and always at a phase's end.
-        const auto now = std::chrono::steady_clock::now();
-        if (position != maximum && now - m_lastDrawn < std::chrono::milliseconds(100)) {
-            return;
-        }
-        m_lastDrawn = now;
         std::string line = path.empty() ? m_searching : label;
         line += " " + std::to_string(position) + "/" + std::to_string(maximum);
         if (!path.empty()) {
             line += " " + path;
         }
-        if (line.size() > 200) {
-            line.resize(200);
-        }
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        std::fflush(stderr);
-        m_lineShown = true;
+        m_progress.Show(std::move(line), position == maximum);
     }
 
     void ShowMessage(const std::string& text, MessageKind kind) override {
@@ -291,12 +314,7 @@ public:
 
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
 
-    void EndProgressLine() {
-        if (m_lineShown) {
-            std::fputs("\r\033[K", stderr);
-            m_lineShown = false;
-        }
-    }
+    void EndProgressLine() { m_progress.End(); }
 
 private:
     /// The items not handed to the job yet: the list from m_handed on.
@@ -305,10 +323,8 @@ private:
     std::size_t m_handed = 0;
     std::vector<platform::ScanFailure> m_scanFailures;
     std::string m_result;
-    bool m_showProgress;
+    ProgressLine m_progress;
     std::string m_searching;
-    std::chrono::steady_clock::time_point m_lastDrawn{};
-    bool m_lineShown = false;
     bool m_dryRun = false;
 };
 
@@ -385,7 +401,14 @@ int Undo(const CliOptions& options, const StateFiles& files) {
     if (!journal) {
         std::fprintf(stderr, "tessavo-cli: the undo's journal is not written: %s\n", error.c_str());
     }
-    const UndoReport report = CarryOutUndo(*plan, journal.get(), &lock);
+    ProgressLine progress(!options.Quiet && platform::IsTerminal(stderr));
+    const UndoReport report = CarryOutUndo(
+        *plan, journal.get(), &lock,
+        [&](std::size_t done, std::size_t total, const std::string& file) {
+            progress.Show("undo " + std::to_string(done) + "/" + std::to_string(total) + " " + file,
+                          done == total);
+        });
+    progress.End();
     for (const auto& [file, reason] : report.Left) {
         std::fprintf(stderr, "tessavo-cli: left alone: %s: %s\n", file.c_str(), reason.c_str());
     }

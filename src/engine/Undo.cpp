@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/FileCompare.h"
 #include "engine/JournalFormat.h"
@@ -105,8 +106,9 @@ std::size_t UndoPlan::FilesToPutBack() const {
 /// One undo, step by step.
 class UndoRun {
 public:
-    UndoRun(const UndoPlan& plan, JobJournal* journal, platform::ResultFolderLock* lock)
-        : m_plan(plan), m_journal(journal), m_lock(lock) {}
+    UndoRun(const UndoPlan& plan, JobJournal* journal, platform::ResultFolderLock* lock,
+            const UndoProgressFunction& progress)
+        : m_plan(plan), m_journal(journal), m_lock(lock), m_progress(progress) {}
 
     UndoReport Run() {
         if (m_journal != nullptr) {
@@ -114,19 +116,34 @@ public:
             m_journal->Add("started", {JournalTime()});
             m_journal->Commit();
         }
+        const auto movesBack = [](const UndoPlan::Placed& placed) {
+            return placed.MayMove && placed.How != UndoPlan::State::Cancelled &&
+                   placed.How != UndoPlan::State::Copied;
+        };
+        const auto mayBeACopy = [](const UndoPlan::Placed& placed) {
+            return placed.How == UndoPlan::State::Copied ||
+                   placed.How == UndoPlan::State::Announced;
+        };
+        m_total = m_plan.m_deleted.size();
         for (const UndoPlan::Placed& placed : m_plan.m_placed) {
-            if (placed.MayMove && placed.How != UndoPlan::State::Cancelled &&
-                placed.How != UndoPlan::State::Copied) {
+            m_total += static_cast<std::size_t>(movesBack(placed)) +
+                       static_cast<std::size_t>(mayBeACopy(placed));
+        }
+        for (const UndoPlan::Placed& placed : m_plan.m_placed) {
+            if (movesBack(placed)) {
                 MoveBack(placed);
+                Done(placed.Source);
             }
         }
         for (const UndoPlan::Deleted& deleted : m_plan.m_deleted) {
             Restore(deleted);
+            Done(deleted.Source);
         }
+        FlushCopiesBack();
         for (auto placed = m_plan.m_placed.rbegin(); placed != m_plan.m_placed.rend(); ++placed) {
-            if (placed->How == UndoPlan::State::Copied ||
-                placed->How == UndoPlan::State::Announced) {
+            if (mayBeACopy(*placed)) {
                 RemoveCopy(*placed);
+                Done(placed->Destination);
             }
         }
         if (m_lock != nullptr) {
@@ -150,6 +167,26 @@ public:
     }
 
 private:
+    void Done(const std::string& path) {
+        ++m_done;
+        if (m_progress) {
+            m_progress(m_done, m_total, path);
+        }
+    }
+
+    /// The sources copied back without a flush of their own reach the disk: one flush for each
+    /// file system. Those of a file system that cannot be flushed keep their copies in the
+    /// result, which the next pass would otherwise remove.
+    void FlushCopiesBack() {
+        for (const auto& [device, path] : m_unflushedFileSystems) {
+            if (!platform::FlushFileSystem(path)) {
+                m_flushFailure = platform::ErrorText(errno);
+                return;
+            }
+        }
+        m_unflushed.clear();
+    }
+
     void Note(std::string_view kind, std::initializer_list<std::string_view> fields) {
         if (m_journal != nullptr) {
             m_journal->Add(kind, fields);
@@ -191,8 +228,9 @@ private:
             case platform::MoveStatus::NotMoved:
                 break;
         }
-        // Renaming refused: copied back, and the moved file goes once the copy is verified.
-        if (CopyBack(placed.Source, placed.Destination)) {
+        // Renaming refused: copied back, and the moved file goes once the copy is verified and
+        // on disk.
+        if (CopyBack(placed.Source, placed.Destination, true)) {
             platform::RemoveFile(placed.Destination);
         }
     }
@@ -212,18 +250,21 @@ private:
                   "not restorable: " + deleted.Destination + " changed since the sort");
             return;
         }
-        CopyBack(deleted.Source, deleted.Destination);
+        CopyBack(deleted.Source, deleted.Destination, false);
     }
 
-    /// Copies `from` to `source`, never replacing anything, and compares the two.
-    bool CopyBack(const std::string& source, const std::string& from) {
+    /// Copies `from` to `source`, never replacing anything, and compares the two. With
+    /// `flushNow`, or where flushing a file system does not cover every file, the copy is
+    /// flushed to disk before this returns; else FlushCopiesBack does it.
+    bool CopyBack(const std::string& source, const std::string& from, bool flushNow) {
         std::string error;
         if (!platform::CreateDirectories(std::string(platform::FolderPart(source)), &error)) {
             Leave(source, "not restored: " + error);
             return false;
         }
+        flushNow = flushNow || !platform::FlushFileSystemCoversEveryFile();
         const platform::CopyStatus status =
-            platform::CopyNoReplace(from, source, platform::CopyOptions{true}, &error);
+            platform::CopyNoReplace(from, source, platform::CopyOptions{flushNow}, &error);
         if (status == platform::CopyStatus::NameTaken) {
             return false;
         }
@@ -235,6 +276,12 @@ private:
             platform::RemoveFile(source);
             Leave(source, "not restored: its copy back from " + from + " differs");
             return false;
+        }
+        if (!flushNow) {
+            if (const std::optional<platform::FileIdentity> copy = platform::IdentityOf(source)) {
+                m_unflushed.insert(source);
+                m_unflushedFileSystems.try_emplace(copy->Device, source);
+            }
         }
         ++m_report.Restored;
         Note("restored", {source, from});
@@ -260,6 +307,11 @@ private:
         if (source->SameFileAs(*now)) {
             return;  // the source itself, back at its place
         }
+        if (m_unflushed.contains(placed.Source)) {
+            Leave(placed.Destination,
+                  "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
+            return;
+        }
         if (CompareFileContents(placed.Source, placed.Destination) != 0) {
             Leave(placed.Destination, "kept: it differs from its source " + placed.Source);
             return;
@@ -275,12 +327,19 @@ private:
     const UndoPlan& m_plan;
     JobJournal* m_journal;
     platform::ResultFolderLock* m_lock;
+    const UndoProgressFunction& m_progress;
     UndoReport m_report;
+    std::size_t m_done = 0;
+    std::size_t m_total = 0;
+    /// The sources copied back and not yet flushed, and one of them on each file system.
+    std::unordered_set<std::string> m_unflushed;
+    std::unordered_map<std::uint64_t, std::string> m_unflushedFileSystems;
+    std::string m_flushFailure;
 };
 
-UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal,
-                        platform::ResultFolderLock* lock) {
-    return UndoRun(plan, journal, lock).Run();
+UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal, platform::ResultFolderLock* lock,
+                        const UndoProgressFunction& progress) {
+    return UndoRun(plan, journal, lock, progress).Run();
 }
 
 }  // namespace tessavo

@@ -245,6 +245,8 @@ private:
     /// The window's size as it first opens, where the screen allows.
     QSize DefaultSize() const;
     void DisplayProgress(const ProgressReport& report);
+    /// Puts the bar and the status line back as they are between jobs.
+    void ClearProgress();
     /// "N из M, P%", with ", осталось ~T" once the pace of the phase is known.
     QString ProgressText(const ProgressReport& report);
     /// Asks before a job that deletes the sources, unless the user said not to ask again;

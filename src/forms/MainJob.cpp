@@ -134,6 +134,12 @@ void TMainForm::ShowLatestProgress() {
     }
 }
 
+void TMainForm::ClearProgress() {
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    InfoPanel->clear();
+}
+
 void TMainForm::DisplayProgress(const ProgressReport& report) {
     Progress->setRange(0, std::max(report.Maximum, 1));
     Progress->setValue(std::clamp(report.Position, 0, std::max(report.Maximum, 1)));
@@ -152,9 +158,7 @@ void TMainForm::DisplayProgress(const ProgressReport& report) {
                            QString::fromLatin1(Dots[((report.Position % 5) + 5) % 5]));
     }
     if (report.Maximum == report.Position) {
-        Progress->setValue(0);
-        Progress->setTextVisible(false);
-        InfoPanel->clear();
+        ClearProgress();
     }
 }
 

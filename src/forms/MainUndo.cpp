@@ -1,12 +1,15 @@
 // The main window's undo of the last sort: how many files it puts back, asked first; the undo on
-// a thread of its own while the window stays drawn; what it left, listed.
+// a thread of its own while the window stays drawn and shows its progress; what it left, listed.
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -65,26 +68,44 @@ void TMainForm::UndoLastSortClick() {
         JobJournal::Create(NewJournalPath(folder, "undo"), "undo", &error);
     // The undo reads and copies files: the window stays drawn, and closed to input, meanwhile.
     setEnabled(false);
-    // The undo's thread only sets a flag: every Qt call stays on this thread, which looks at
-    // the flag a few times a second while it keeps the window drawn.
+    // The undo's thread only stores its progress and sets a flag: every Qt call stays on this
+    // thread, which looks at them many times a second while it keeps the window drawn.
     UndoReport report;
     std::atomic<bool> done{false};
+    std::mutex progressMutex;
+    ProgressReport progress;
+    const auto told = [&](std::size_t filesDone, std::size_t total, const std::string& path) {
+        const std::lock_guard hold(progressMutex);
+        progress.Pending = true;
+        progress.Maximum = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
+        progress.Position = static_cast<int>(std::min<std::size_t>(filesDone, INT_MAX));
+        progress.Path = path;
+    };
     QEventLoop wait;
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, &wait, [&] {
+        ProgressReport shown;
+        {
+            const std::lock_guard hold(progressMutex);
+            std::swap(shown, progress);
+        }
+        if (shown.Pending) {
+            DisplayProgress(shown);
+        }
         if (done.load()) {
             wait.quit();
         }
     });
     std::thread worker([&] {
         platform::NameThisThread("tessavo-undo");
-        report = CarryOutUndo(*plan, journal.get(), &lock);
+        report = CarryOutUndo(*plan, journal.get(), &lock, told);
         done = true;
     });
     poll.start();
     wait.exec();
     worker.join();
+    ClearProgress();
     setEnabled(true);
 
     QString details;

@@ -152,7 +152,22 @@ protected:
             journal = JobJournal::Create(undoJournal, "undo", &error);
         }
         m_problems = plan->Problems();
-        return CarryOutUndo(*plan, journal.get());
+        m_progress.clear();
+        return CarryOutUndo(*plan, journal.get(), nullptr,
+                            [&](std::size_t done, std::size_t total, const std::string& path) {
+                                m_progress.push_back({done, total, path});
+                            });
+    }
+
+    /// The progress the last undo told: one step for each file it looked at, counted up to a
+    /// total known from the start.
+    void ExpectSteadyProgress() const {
+        ASSERT_FALSE(m_progress.empty());
+        for (std::size_t i = 0; i < m_progress.size(); ++i) {
+            EXPECT_EQ(m_progress[i].Done, i + 1);
+            EXPECT_EQ(m_progress[i].Total, m_progress.size());
+            EXPECT_FALSE(m_progress[i].Path.empty());
+        }
     }
 
     /// The result's files, by name.
@@ -168,6 +183,12 @@ protected:
     Settings m_settings;
     std::string m_journal;
     std::vector<std::string> m_problems;
+    struct Step {
+        std::size_t Done;
+        std::size_t Total;
+        std::string Path;
+    };
+    std::vector<Step> m_progress;
 };
 
 TEST_F(UndoTest, EverySourceComesBackAsItWasAndNoResultFileStays) {
@@ -189,6 +210,7 @@ TEST_F(UndoTest, EverySourceComesBackAsItWasAndNoResultFileStays) {
         EXPECT_TRUE(m_problems.empty());
         EXPECT_EQ(StateOf("src"), before);
         EXPECT_TRUE(ResultFiles().empty());
+        ExpectSteadyProgress();
         // Run again, it finds nothing left to do.
         const UndoReport again = Undo();
         EXPECT_EQ(again.Restored + again.Removed + again.Left.size(), 0u);

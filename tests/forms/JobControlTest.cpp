@@ -200,6 +200,9 @@ void JobControlTest::UndoPutsBackTheLastSortAfterSayingHowMuch() {
     QCOMPARE(answerer.Messages[4], QStringLiteral("Отмена завершена. Возвращено на место файлов: "
                                                   "3\nОставлено без изменений: 0"));
     QCOMPARE(filesIn(tree.Path("Sorted")), sorted - 3);
+    // The undo's progress does not stay on show once it is over.
+    QVERIFY(!form.findChild<QProgressBar*>("Progress")->isTextVisible());
+    QCOMPARE(PanelText(form, "InfoBar", 0), QString());
     QCOMPARE(FileContent(tree.Path("Camera/IMG_0002.JPG")),
              std::string("2012:05:05 10:00:00 second"));
 }
