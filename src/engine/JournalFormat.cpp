@@ -3,11 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/WholeFile.h"
 
 namespace tessavo::journal {
 namespace {
@@ -204,16 +204,17 @@ std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::strin
 }
 
 std::optional<Contents> ReadJournal(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Through the platform's own file access, which reads any path the journal was written
+    // under (a Windows profile folder with letters beyond the system's code page included).
+    std::string text;
+    std::string reason;
+    if (platform::ReadWholeFile(path, text, &reason, std::numeric_limits<std::uint64_t>::max()) !=
+        platform::ReadResult::Read) {
         if (error) {
-            *error = path + ": " + platform::ErrorText(errno);
+            *error = path + ": " + reason;
         }
         return std::nullopt;
     }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
     Contents contents;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {

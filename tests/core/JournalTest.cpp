@@ -71,7 +71,9 @@ protected:
     void SetUp() override {
         TestTree::SetUp();
         m_host.Result = Path("result");
-        m_journal = Path("state/journals/job.tsv");
+        // Below a folder whose name has letters beyond any single-byte code page, as a
+        // Windows user's profile may.
+        m_journal = Path("state/журналы/job.tsv");
     }
 
     /// A small library: dated photos in two folders, an undated one, a duplicate, a video with
