@@ -1,16 +1,21 @@
 #include "engine/JournalFormat.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "platform/FileSystem.h"
-#include "platform/WholeFile.h"
 
 namespace tessavo::journal {
 namespace {
+
+// A journal is read a chunk at a time.
+constexpr std::size_t ReadChunk = 1 << 20;
+// The longest line a job writes: two paths of the longest a system allows, escaped, and a
+// file's identity.
+constexpr std::size_t MaxLineLength = 1 << 20;
 
 /// Each kind of line and its number of fields. A line of another kind, or with another number
 /// of fields, is not understood.
@@ -203,47 +208,103 @@ std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::strin
     return identity;
 }
 
-std::optional<Contents> ReadJournal(const std::string& path, std::string* error) {
+bool ReadJournalLines(const std::string& path,
+                      const std::function<bool(Line&, std::string_view kind)>& line,
+                      const std::function<void(std::string)>& problem, std::string* error) {
     // Through the platform's own file access, which reads any path the journal was written
     // under (a Windows profile folder with letters beyond the system's code page included).
-    std::string text;
-    std::string reason;
-    if (platform::ReadWholeFile(path, text, &reason, std::numeric_limits<std::uint64_t>::max()) !=
-        platform::ReadResult::Read) {
+    errno = 0;
+    const platform::ReadOnlyFile file(path);
+    if (!file.IsOpen()) {
         if (error) {
-            *error = path + ": " + reason;
+            *error = path + ": " + platform::ErrorText(errno != 0 ? errno : EINVAL);
         }
-        return std::nullopt;
+        return false;
     }
-    Contents contents;
+    std::string text;  // the lines not handed over yet, the last one perhaps incomplete
+    std::string kind;
     std::size_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        ++number;
-        const std::size_t end = text.find('\n', start);
-        const auto problem = [&](const std::string& what) {
-            contents.Problems.push_back(path + ", line " + std::to_string(number) + ": " + what);
-        };
-        if (end == std::string::npos) {
-            problem("cut short");  // a job killed while writing it
-            break;
+    std::uint64_t offset = 0;
+    // A line longer than any a job writes is passed over up to its end, so that a file that
+    // is no journal (a video named by mistake) is not taken into memory whole.
+    bool overlong = false;
+    for (bool more = true; more;) {
+        const std::size_t kept = text.size();
+        text.resize(kept + ReadChunk);
+        const std::int64_t got = file.ReadAt(text.data() + kept, ReadChunk, offset);
+        if (got < 0) {
+            if (error) {
+                *error = path + ": " + platform::ErrorText(errno);
+            }
+            return false;
         }
-        std::string reason;
-        std::optional<Line> line =
-            ParseLine(std::string_view(text).substr(start, end - start), reason);
-        start = end + 1;
-        if (!line) {
-            problem(reason);
-            continue;
-        }
-        line->Number = number;
-        if (number == 1) {
-            if (line->Kind == "journal" && line->Fields[0] == Signature) {
-                contents.Kind = line->Fields[2];
-            } else {
-                problem("not the first line of a journal");
+        text.resize(kept + static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+        more = got > 0;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find('\n', start);
+            if (end == std::string::npos && more) {
+                if (text.size() - start > MaxLineLength) {
+                    overlong = true;
+                    start = text.size();
+                }
+                break;  // the rest of this line comes with the next chunk
+            }
+            if (start == text.size() && !overlong) {
+                break;
+            }
+            ++number;
+            const auto tell = [&](const std::string& what) {
+                problem(path + ", line " + std::to_string(number) + ": " + what);
+            };
+            if (end == std::string::npos) {
+                tell(overlong ? "too long" : "cut short");  // a job killed while writing it
+                return true;
+            }
+            if (overlong) {
+                overlong = false;
+                start = end + 1;
+                tell("too long");
+                continue;
+            }
+            std::string reason;
+            std::optional<Line> parsed =
+                ParseLine(std::string_view(text).substr(start, end - start), reason);
+            start = end + 1;
+            if (!parsed) {
+                tell(reason);
+                continue;
+            }
+            parsed->Number = number;
+            if (number == 1) {
+                if (parsed->Kind == "journal" && parsed->Fields[0] == Signature) {
+                    kind = parsed->Fields[2];
+                } else {
+                    tell("not the first line of a journal");
+                }
+            }
+            if (!line(*parsed, kind)) {
+                return true;
             }
         }
-        contents.Lines.push_back(std::move(*line));
+        text.erase(0, start);
+    }
+    return true;
+}
+
+std::optional<Contents> ReadJournal(const std::string& path, std::string* error) {
+    Contents contents;
+    const bool read = ReadJournalLines(
+        path,
+        [&](Line& line, std::string_view kind) {
+            contents.Kind = kind;
+            contents.Lines.push_back(std::move(line));
+            return true;
+        },
+        [&](std::string problem) { contents.Problems.push_back(std::move(problem)); }, error);
+    if (!read) {
+        return std::nullopt;
     }
     return contents;
 }

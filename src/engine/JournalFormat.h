@@ -6,6 +6,7 @@
 // describes every kind of line.
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -51,5 +52,16 @@ struct Contents {
 
 /// Reads the journal at `path`. Nothing, with `error` set, when it cannot be read at all.
 std::optional<Contents> ReadJournal(const std::string& path, std::string* error);
+
+/// Reads the journal at `path` line by line, holding no more of it than a megabyte at a time (a
+/// million-file job's journal is hundreds of megabytes): each line understood goes to `line`,
+/// with the journal's kind (as Contents::Kind, known from the first line on), and returns false
+/// to stop the reading there; each sentence about a line that was not understood goes to
+/// `problem`; both in the order of the lines. A line longer than any a job writes is passed
+/// over as not understood. False, with `error` set, when the file cannot be read (reading stops
+/// at a read error; what came before it was handed over).
+bool ReadJournalLines(const std::string& path,
+                      const std::function<bool(Line&, std::string_view kind)>& line,
+                      const std::function<void(std::string)>& problem, std::string* error);
 
 }  // namespace tessavo::journal

@@ -11,76 +11,129 @@
 
 namespace tessavo {
 
-std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* error) {
-    std::optional<journal::Contents> contents = journal::ReadJournal(path, error);
-    if (!contents) {
-        return std::nullopt;
-    }
-    if (contents->Kind != "job") {
-        if (error) {
-            *error = path + (contents->Kind == "undo" ? ": the journal of an undo, not of a sort"
-                                                      : ": not a journal");
-        }
-        return std::nullopt;
-    }
-    UndoPlan plan;
-    plan.m_path = path;
-    plan.m_problems = std::move(contents->Problems);
-    // The latest announcement at each destination is the one that counts.
-    std::unordered_map<std::string, std::size_t> at;
-    std::string working;
-    for (journal::Line& line : contents->Lines) {
-        const auto problem = [&](const std::string& what) {
-            plan.m_problems.push_back(path + ", line " + std::to_string(line.Number) + ": " + what);
-        };
+/// Builds an undo plan from a journal's lines, one at a time.
+class UndoPlanReader {
+public:
+    explicit UndoPlanReader(UndoPlan& plan) : m_plan(plan) {}
+
+    void Take(journal::Line& line) {
         std::vector<std::string>& fields = line.Fields;
         const std::string& kind = line.Kind;
         if (kind == "working") {
-            working = fields[0];
-            continue;
+            m_working = fields[0];
+            return;
         }
         // Paths were written as listed: a relative one is read against the job's working folder.
         const bool paths = kind == "result" || kind == "folder" || kind == "copy" ||
                            kind == "move" || kind == "copied" || kind == "moved" ||
                            kind == "not-copied" || kind == "not-moved" || kind == "delete";
         for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
-            if (!fields[i].empty() && !working.empty() && !platform::IsAbsolutePath(fields[i])) {
-                fields[i] = platform::ResolvePath(working, fields[i]);
+            if (!fields[i].empty() && !m_working.empty() && !platform::IsAbsolutePath(fields[i])) {
+                fields[i] = platform::ResolvePath(m_working, fields[i]);
             }
         }
         if (kind == "result") {
-            plan.m_result = std::move(fields[0]);
+            m_plan.m_result = std::move(fields[0]);
         } else if (kind == "folder") {
-            plan.m_folders.push_back(std::move(fields[0]));
+            m_plan.m_folders.push_back(std::move(fields[0]));
         } else if (kind == "copy" || kind == "move") {
-            at[fields[1]] = plan.m_placed.size();
-            plan.m_placed.push_back(
-                {std::move(fields[0]), std::move(fields[1]), kind == "move", State::Announced, {}});
+            Announce(std::move(fields[0]), std::move(fields[1]), kind == "move");
         } else if (kind == "copied" || kind == "moved" || kind == "not-copied" ||
                    kind == "not-moved") {
-            const auto found = at.find(fields[1]);
-            if (found == at.end() || plan.m_placed[found->second].Source != fields[0]) {
-                problem(kind + " without its announcement");
-                continue;
+            UndoPlan::Placed* placed = Announced(fields[1]);
+            if (placed == nullptr || placed->Source != fields[0]) {
+                Problem(line, kind + " without its announcement");
+                return;
             }
-            Placed& placed = plan.m_placed[found->second];
             if (kind == "not-copied" || kind == "not-moved") {
-                placed.How = State::Cancelled;
-                continue;
+                placed->How = UndoPlan::State::Cancelled;
+                return;
             }
-            placed.Identity = journal::ParseIdentity(fields, 2);
-            if (!placed.Identity) {
-                problem("a file's identity is damaged");
+            placed->Identity = journal::ParseIdentity(fields, 2);
+            if (!placed->Identity) {
+                Problem(line, "a file's identity is damaged");
             }
-            placed.How = kind == "moved" ? State::Moved : State::Copied;
+            placed->How = kind == "moved" ? UndoPlan::State::Moved : UndoPlan::State::Copied;
         } else if (kind == "delete") {
             if (std::optional<platform::FileIdentity> identity =
                     journal::ParseIdentity(fields, 2)) {
-                plan.m_deleted.push_back({std::move(fields[0]), std::move(fields[1]), *identity});
+                m_plan.m_deleted.push_back({std::move(fields[0]), std::move(fields[1]), *identity});
             } else {
-                problem("a file's identity is damaged");
+                Problem(line, "a file's identity is damaged");
             }
         }
+    }
+
+private:
+    void Problem(const journal::Line& line, const std::string& what) {
+        m_plan.m_problems.push_back(m_plan.m_path + ", line " + std::to_string(line.Number) + ": " +
+                                    what);
+    }
+
+    static std::uint64_t KeyOf(std::string_view destination) {
+        return std::hash<std::string_view>{}(destination);
+    }
+
+    /// The latest announcement at `destination`, which is the one that counts.
+    UndoPlan::Placed* Announced(const std::string& destination) {
+        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
+            if (m_plan.m_placed[at->second].Destination == destination) {
+                return &m_plan.m_placed[at->second];
+            }
+        }
+        return nullptr;
+    }
+
+    void Announce(std::string source, std::string destination, bool move) {
+        const std::size_t index = m_plan.m_placed.size();
+        bool again = false;
+        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
+            if (m_plan.m_placed[at->second].Destination == destination) {
+                at->second = index;
+                again = true;
+                break;
+            }
+        }
+        if (!again) {
+            m_at.emplace(KeyOf(destination), index);
+        }
+        m_plan.m_placed.push_back(
+            {std::move(source), std::move(destination), move, UndoPlan::State::Announced, {}});
+    }
+
+    UndoPlan& m_plan;
+    std::string m_working;
+    /// The announcements by a hash of their destination, told apart by the destination the
+    /// plan holds: a million-file journal does not have its paths held twice.
+    std::unordered_multimap<std::uint64_t, std::size_t> m_at;
+};
+
+std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* error) {
+    UndoPlan plan;
+    plan.m_path = path;
+    UndoPlanReader reader(plan);
+    // Read a line at a time, so that only the plan is held, never the whole journal.
+    std::string kind;
+    const bool read = journal::ReadJournalLines(
+        path,
+        [&](journal::Line& line, std::string_view journalKind) {
+            kind = journalKind;
+            if (kind != "job") {
+                return false;
+            }
+            reader.Take(line);
+            return true;
+        },
+        [&](std::string problem) { plan.m_problems.push_back(std::move(problem)); }, error);
+    if (!read) {
+        return std::nullopt;
+    }
+    if (kind != "job") {
+        if (error) {
+            *error = path + (kind == "undo" ? ": the journal of an undo, not of a sort"
+                                            : ": not a journal");
+        }
+        return std::nullopt;
     }
     return plan;
 }

@@ -35,6 +35,7 @@ public:
 
 private:
     friend class UndoRun;
+    friend class UndoPlanReader;
     enum class State { Announced, Copied, Moved, Cancelled };
     /// A file the job announced at a destination, and what became of it.
     struct Placed {

@@ -65,6 +65,44 @@ TEST(JournalFormatTest, AnyPathSurvivesTheTripAndDamagedLinesAreToldNotFatal) {
     fs::remove_all(folder);
 }
 
+TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
+    // Lines across the reader's chunks, and a line far longer than any a job writes (a file
+    // that is no journal) passed over without losing the lines after it.
+    const fs::path folder =
+        fs::temp_directory_path() / ("journal-long-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "j.tsv").string();
+    std::vector<std::string> written;
+    {
+        std::string error;
+        auto journal = JobJournal::Create(path, "job", &error);
+        ASSERT_TRUE(journal) << error;
+        for (int i = 0; i < 30000; ++i) {
+            written.push_back("photos/" + std::string(i % 97, 'x') + "/IMG_" + std::to_string(i));
+            journal->Add("source", {written.back()});
+        }
+    }
+    std::ofstream(path, std::ios::app | std::ios::binary)
+        << "source\t" << std::string(3 << 20, 'y') << "\n"
+        << "source\tafter\n";
+    written.push_back("after");
+    std::string error;
+    const auto contents = journal::ReadJournal(path, &error);
+    ASSERT_TRUE(contents) << error;
+    ASSERT_GT(fs::file_size(folder / "j.tsv"), 4u << 20);
+    std::vector<std::string> sources;
+    for (const journal::Line& line : contents->Lines) {
+        if (line.Kind == "source") {
+            sources.push_back(line.Fields[0]);
+        }
+    }
+    EXPECT_EQ(sources, written);
+    ASSERT_EQ(contents->Problems.size(), 1u);
+    EXPECT_NE(contents->Problems[0].find("line 30002: too long"), std::string::npos)
+        << contents->Problems[0];
+    fs::remove_all(folder);
+}
+
 /// Sort jobs with a journal, and their undo, on real files.
 class UndoTest : public test::TestTree {
 protected:
