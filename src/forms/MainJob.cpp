@@ -135,6 +135,7 @@ void TMainForm::ShowLatestProgress() {
 }
 
 void TMainForm::ClearProgress() {
+    Progress->setRange(0, 100);  // no longer the busy indicator, if it was
     Progress->setValue(0);
     Progress->setTextVisible(false);
     InfoPanel->clear();

@@ -1,14 +1,17 @@
-// The main window's undo of the last sort: how many files it puts back, asked first; the undo on
-// a thread of its own while the window stays drawn and shows its progress; what it left, listed.
+// The main window's undo of the last sort: how many files it puts back, asked first; the reading
+// of its journal and the undo each on a thread of its own while the window stays drawn and shows
+// that it is busy; what the undo left, listed.
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +25,34 @@
 
 namespace tessavo {
 
+void TMainForm::RunBesideWindow(const std::function<void()>& work,
+                                const std::function<void()>& tick) {
+    // The window stays drawn, and closed to input, meanwhile. The work's thread only sets a
+    // flag at its end: every Qt call stays on this thread, which looks at it (and calls `tick`)
+    // fifty times a second.
+    setEnabled(false);
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        tick();
+        if (done.load()) {
+            wait.quit();
+        }
+    });
+    std::thread worker([&] {
+        platform::NameThisThread("tessavo-undo");
+        work();
+        done = true;
+    });
+    poll.start();
+    wait.exec();
+    worker.join();
+    ClearProgress();
+    setEnabled(true);
+}
+
 void TMainForm::UndoLastSortClick() {
     if (m_state.JobRunning || JobActive()) {
         ShowMessageBox(Message("Необходимо дождаться окончания выполнения"));
@@ -33,15 +64,23 @@ void TMainForm::UndoLastSortClick() {
         ShowMessageBox(Message("Нет сортировки, которую можно отменить."));
         return;
     }
+    // The journal of a large sort takes seconds to read and its files to look at (minutes on a
+    // slow network folder): done beside the window, which shows that it is busy.
     std::string error;
-    const std::optional<UndoPlan> plan = UndoPlan::Read(*last, &error);
+    std::optional<UndoPlan> plan;
+    std::size_t count = 0;
+    RunBesideWindow(
+        [&] {
+            plan = UndoPlan::Read(*last, &error);
+            count = plan ? plan->FilesToPutBack() : 0;
+        },
+        [this] { Progress->setRange(0, 0); });
     if (!plan) {
         ShowMessageBox(
             Message("Отмена невозможна:") + QLatin1Char(' ') + platform::PathFromBytes(error),
             MessageKind::Error);
         return;
     }
-    const std::size_t count = plan->FilesToPutBack();
     if (count == 0) {
         ShowMessageBox(Message("Нет сортировки, которую можно отменить."));
         return;
@@ -66,47 +105,32 @@ void TMainForm::UndoLastSortClick() {
 
     std::unique_ptr<JobJournal> journal =
         JobJournal::Create(NewJournalPath(folder, "undo"), "undo", &error);
-    // The undo reads and copies files: the window stays drawn, and closed to input, meanwhile.
-    setEnabled(false);
-    // The undo's thread only stores its progress and sets a flag: every Qt call stays on this
-    // thread, which looks at them many times a second while it keeps the window drawn.
+    // The undo's progress, stored by its thread and shown by this one.
     UndoReport report;
-    std::atomic<bool> done{false};
     std::mutex progressMutex;
     ProgressReport progress;
-    const auto told = [&](std::size_t filesDone, std::size_t total, const std::string& path) {
-        const std::lock_guard hold(progressMutex);
-        progress.Pending = true;
-        progress.Maximum = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
-        progress.Position = static_cast<int>(std::min<std::size_t>(filesDone, INT_MAX));
-        progress.Path = path;
-    };
-    QEventLoop wait;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, &wait, [&] {
-        ProgressReport shown;
-        {
-            const std::lock_guard hold(progressMutex);
-            std::swap(shown, progress);
-        }
-        if (shown.Pending) {
-            DisplayProgress(shown);
-        }
-        if (done.load()) {
-            wait.quit();
-        }
-    });
-    std::thread worker([&] {
-        platform::NameThisThread("tessavo-undo");
-        report = CarryOutUndo(*plan, journal.get(), &lock, told);
-        done = true;
-    });
-    poll.start();
-    wait.exec();
-    worker.join();
-    ClearProgress();
-    setEnabled(true);
+    RunBesideWindow(
+        [&] {
+            report = CarryOutUndo(
+                *plan, journal.get(), &lock,
+                [&](std::size_t filesDone, std::size_t total, const std::string& path) {
+                    const std::lock_guard hold(progressMutex);
+                    progress.Pending = true;
+                    progress.Maximum = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
+                    progress.Position = static_cast<int>(std::min<std::size_t>(filesDone, INT_MAX));
+                    progress.Path = path;
+                });
+        },
+        [&] {
+            ProgressReport shown;
+            {
+                const std::lock_guard hold(progressMutex);
+                std::swap(shown, progress);
+            }
+            if (shown.Pending) {
+                DisplayProgress(shown);
+            }
+        });
 
     QString details;
     for (const auto& [path, reason] : report.Left) {
