@@ -1,5 +1,6 @@
 #include "engine/JournalFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -81,11 +82,16 @@ void AppendEscaped(std::string& out, std::string_view field) {
 }
 
 std::optional<std::string> Unescape(std::string_view field) {
+    if (field.find('\\') == std::string_view::npos) {
+        return std::string(field);  // most fields: copied whole
+    }
     std::string out;
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '\\') {
-            out += field[i];
+            const std::size_t next = std::min(field.find('\\', i), field.size());
+            out.append(field.substr(i, next - i));
+            i = next - 1;
             continue;
         }
         if (++i == field.size()) {

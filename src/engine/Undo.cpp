@@ -76,36 +76,45 @@ private:
 
     /// The latest announcement at `destination`, which is the one that counts.
     UndoPlan::Placed* Announced(const std::string& destination) {
-        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
-            if (m_plan.m_placed[at->second].Destination == destination) {
-                return &m_plan.m_placed[at->second];
+        // What a file became is written soon after it was announced: the latest announcements
+        // are looked through first, from the newest.
+        std::vector<UndoPlan::Placed>& placed = m_plan.m_placed;
+        for (std::size_t i = placed.size(), seen = 0; i-- > 0 && seen < RecentAnnouncements;
+             ++seen) {
+            if (placed[i].Destination == destination) {
+                return &placed[i];
             }
         }
-        return nullptr;
+        // The index is only made when an older announcement is wanted, which in a journal that
+        // is whole may never happen.
+        for (; m_indexed < placed.size(); ++m_indexed) {
+            m_at.emplace(KeyOf(placed[m_indexed].Destination), m_indexed);
+        }
+        std::optional<std::size_t> latest;
+        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
+            if (placed[at->second].Destination == destination &&
+                (!latest || at->second > *latest)) {
+                latest = at->second;
+            }
+        }
+        return latest ? &placed[*latest] : nullptr;
     }
 
     void Announce(std::string source, std::string destination, bool move) {
-        const std::size_t index = m_plan.m_placed.size();
-        bool again = false;
-        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
-            if (m_plan.m_placed[at->second].Destination == destination) {
-                at->second = index;
-                again = true;
-                break;
-            }
-        }
-        if (!again) {
-            m_at.emplace(KeyOf(destination), index);
-        }
         m_plan.m_placed.push_back(
             {std::move(source), std::move(destination), move, UndoPlan::State::Announced, {}});
     }
+
+    /// The announcements looked through before the index: more than a batch of moves.
+    static constexpr std::size_t RecentAnnouncements = 256;
 
     UndoPlan& m_plan;
     std::string m_working;
     /// The announcements by a hash of their destination, told apart by the destination the
     /// plan holds: a million-file journal does not have its paths held twice.
     std::unordered_multimap<std::uint64_t, std::size_t> m_at;
+    /// The announcements m_at holds: m_plan.m_placed up to this one.
+    std::size_t m_indexed = 0;
 };
 
 std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* error) {

@@ -103,6 +103,39 @@ TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
     fs::remove_all(folder);
 }
 
+TEST(UndoPlanTest, EachOutcomeFindsTheLatestAnnouncementOfItsDestinationHoweverFarBack) {
+    // Outcomes written long after their announcements (beyond the recent ones looked through
+    // first), a destination announced again, and outcomes that match no announcement.
+    const fs::path folder = fs::temp_directory_path() / ("undo-plan-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "j.tsv").string();
+    const auto identity = [](int i) { return "\t10\t1.000000000\t1\t" + std::to_string(i + 1); };
+    std::string text = "journal\ttessavo-journal\t1\tjob\nworking\t/photos\n";
+    for (int i = 0; i < 600; ++i) {
+        text += "copy\ts" + std::to_string(i) + "\tout/d" + std::to_string(i) + "\n";
+    }
+    text += "copy\tagain\tout/d0\n";
+    for (int i = 1; i < 600; ++i) {
+        text +=
+            "copied\ts" + std::to_string(i) + "\tout/d" + std::to_string(i) + identity(i) + "\n";
+    }
+    text += "copied\ts0\tout/d0" + identity(0) + "\n";         // the earlier announcement's
+    text += "copied\tagain\tout/d0" + identity(0) + "\n";      // the latest one's
+    text += "copied\ts7\tout/elsewhere" + identity(7) + "\n";  // never announced
+    std::ofstream(path, std::ios::binary) << text;
+    std::string error;
+    const std::optional<UndoPlan> plan = UndoPlan::Read(path, &error);
+    ASSERT_TRUE(plan) << error;
+    ASSERT_EQ(plan->Problems().size(), 2u);
+    EXPECT_NE(plan->Problems()[0].find("line 1203: copied without its announcement"),
+              std::string::npos)
+        << plan->Problems()[0];
+    EXPECT_NE(plan->Problems()[1].find("line 1205: copied without its announcement"),
+              std::string::npos)
+        << plan->Problems()[1];
+    fs::remove_all(folder);
+}
+
 /// Sort jobs with a journal, and their undo, on real files.
 class UndoTest : public test::TestTree {
 protected:
