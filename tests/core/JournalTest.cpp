@@ -21,6 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The paths of the journal's "source" lines, in order.
+std::vector<std::string> SourcesIn(const journal::Contents& contents) {
+    std::vector<std::string> sources;
+    for (const journal::Line& line : contents.Lines) {
+        if (line.Kind == "source") {
+            sources.push_back(line.Fields[0]);
+        }
+    }
+    return sources;
+}
+
 TEST(JournalFormatTest, AnyPathSurvivesTheTripAndDamagedLinesAreToldNotFatal) {
     const fs::path folder =
         fs::temp_directory_path() / ("journal-format-" + std::to_string(::getpid()));
@@ -47,13 +58,7 @@ TEST(JournalFormatTest, AnyPathSurvivesTheTripAndDamagedLinesAreToldNotFatal) {
     const auto contents = journal::ReadJournal(path, &error);
     ASSERT_TRUE(contents) << error;
     EXPECT_EQ(contents->Kind, "job");
-    std::vector<std::string> sources;
-    for (const journal::Line& line : contents->Lines) {
-        if (line.Kind == "source") {
-            sources.push_back(line.Fields[0]);
-        }
-    }
-    EXPECT_EQ(sources, awkward);
+    EXPECT_EQ(SourcesIn(*contents), awkward);
     ASSERT_EQ(contents->Problems.size(), 4u);
     EXPECT_NE(contents->Problems[0].find("line 9: an unknown kind"), std::string::npos);
     EXPECT_NE(contents->Problems[1].find("line 10: a line of copy with 1 fields"),
@@ -90,13 +95,7 @@ TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
     const auto contents = journal::ReadJournal(path, &error);
     ASSERT_TRUE(contents) << error;
     ASSERT_GT(fs::file_size(folder / "j.tsv"), 4u << 20);
-    std::vector<std::string> sources;
-    for (const journal::Line& line : contents->Lines) {
-        if (line.Kind == "source") {
-            sources.push_back(line.Fields[0]);
-        }
-    }
-    EXPECT_EQ(sources, written);
+    EXPECT_EQ(SourcesIn(*contents), written);
     ASSERT_EQ(contents->Problems.size(), 1u);
     EXPECT_NE(contents->Problems[0].find("line 30002: too long"), std::string::npos)
         << contents->Problems[0];
