@@ -4,6 +4,7 @@
 // 60 of a node-based set, for the per-file sets of a job with a million files.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,9 +12,11 @@
 namespace tessavo {
 
 /// A set of keys made of `Words` 64-bit hash words. Open addressing with linear probing in a
-/// table of a power-of-two size, at most half full. The all-zero key stands for an empty slot: a
-/// key that is all zero is stored as if its last word were 1 (hash keys, so the two are as good
-/// as never both met).
+/// table of a power-of-two size, at most half full; a key's first slot comes from its first word
+/// mixed by a multiplication, so that keys whose first words are close together (small numbers,
+/// a weak hash) spread over the table instead of piling up in one run. The all-zero key stands
+/// for an empty slot: a key that is all zero is stored as if its last word were 1 (hash keys, so
+/// the two are as good as never both met).
 template <std::size_t Words>
 class FlatKeySet {
 public:
@@ -51,7 +54,10 @@ private:
     /// The slot that holds `key`, or the empty slot where it would go.
     Key& Find(const Key& key) {
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = static_cast<std::size_t>(key.front()) & mask;; i = (i + 1) & mask) {
+        // The top bits of the product depend on every bit of the word (Fibonacci hashing).
+        const std::size_t first =
+            static_cast<std::size_t>((key.front() * 0x9E3779B97F4A7C15ull) >> m_shift);
+        for (std::size_t i = first;; i = (i + 1) & mask) {
             if (m_slots[i] == key || m_slots[i] == Key{}) {
                 return m_slots[i];
             }
@@ -61,6 +67,7 @@ private:
     void Grow() {
         std::vector<Key> old = std::move(m_slots);
         m_slots.assign(old.empty() ? 16 : old.size() * 2, Key{});
+        m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
         for (const Key& key : old) {
             if (key != Key{}) {
                 Find(key) = key;
@@ -70,6 +77,8 @@ private:
 
     std::vector<Key> m_slots;
     std::size_t m_size = 0;
+    /// 64 less the number of bits of a slot's index.
+    unsigned m_shift = 64;
 };
 
 }  // namespace tessavo
