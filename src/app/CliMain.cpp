@@ -191,6 +191,9 @@ class ProgressLine {
 public:
     explicit ProgressLine(bool shown) : m_shown(shown) {}
 
+    /// Whether the line is shown at all: when not, its text need not be made.
+    bool Shown() const { return m_shown; }
+
     void Show(std::string line, bool final) {
         if (!m_shown) {
             return;
@@ -259,6 +262,9 @@ public:
 
     void ShowProgress(int maximum, int position, const std::string& path, std::uint64_t,
                       const std::string& label) override {
+        if (!m_progress.Shown()) {
+            return;
+        }
         std::string line = path.empty() ? m_searching : label;
         line += " " + std::to_string(position) + "/" + std::to_string(maximum);
         if (!path.empty()) {
@@ -402,12 +408,14 @@ int Undo(const CliOptions& options, const StateFiles& files) {
         std::fprintf(stderr, "tessavo-cli: the undo's journal is not written: %s\n", error.c_str());
     }
     ProgressLine progress(!options.Quiet && platform::IsTerminal(stderr));
-    const UndoReport report = CarryOutUndo(
-        *plan, journal.get(), &lock,
-        [&](std::size_t done, std::size_t total, const std::string& file) {
+    UndoProgressFunction told;
+    if (progress.Shown()) {
+        told = [&](std::size_t done, std::size_t total, const std::string& file) {
             progress.Show("undo " + std::to_string(done) + "/" + std::to_string(total) + " " + file,
                           done == total);
-        });
+        };
+    }
+    const UndoReport report = CarryOutUndo(*plan, journal.get(), &lock, told);
     progress.End();
     for (const auto& [file, reason] : report.Left) {
         std::fprintf(stderr, "tessavo-cli: left alone: %s: %s\n", file.c_str(), reason.c_str());
