@@ -234,10 +234,13 @@ bool ReadJournalLines(const std::string& path,
     // A line longer than any a job writes is passed over up to its end, so that a file that
     // is no journal (a video named by mistake) is not taken into memory whole.
     bool overlong = false;
+    // A small journal is read in one go, without a megabyte made ready for it.
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file.Size().value_or(ReadChunk), ReadChunk - 1) + 1);
     for (bool more = true; more;) {
         const std::size_t kept = text.size();
-        text.resize(kept + ReadChunk);
-        const std::int64_t got = file.ReadAt(text.data() + kept, ReadChunk, offset);
+        text.resize(kept + chunk);
+        const std::int64_t got = file.ReadAt(text.data() + kept, chunk, offset);
         if (got < 0) {
             if (error) {
                 *error = path + ": " + platform::ErrorText(errno);
