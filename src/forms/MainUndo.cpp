@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -41,9 +42,16 @@ void TMainForm::RunBesideWindow(const std::function<void()>& work,
             wait.quit();
         }
     });
+    // What the work throws (out of memory, say) is thrown again here, where the program's
+    // handler of the interface thread shows it, instead of ending the program on the worker.
+    std::exception_ptr failure;
     std::thread worker([&] {
         platform::NameThisThread("tessavo-undo");
-        work();
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         done = true;
     });
     poll.start();
@@ -51,6 +59,9 @@ void TMainForm::RunBesideWindow(const std::function<void()>& work,
     worker.join();
     ClearProgress();
     setEnabled(true);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void TMainForm::UndoLastSortClick() {
