@@ -271,7 +271,7 @@ bool ReadJournalLines(const std::string& path,
                 tell(overlong ? "too long" : "cut short");  // a job killed while writing it
                 return true;
             }
-            if (overlong) {
+            if (overlong || end - start > MaxLineLength) {
                 overlong = false;
                 start = end + 1;
                 tell("too long");

@@ -71,8 +71,9 @@ TEST(JournalFormatTest, AnyPathSurvivesTheTripAndDamagedLinesAreToldNotFatal) {
 }
 
 TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
-    // Lines across the reader's chunks, and a line far longer than any a job writes (a file
-    // that is no journal) passed over without losing the lines after it.
+    // Lines across the reader's chunks, and lines longer than any a job writes (a file that is
+    // no journal), one far longer and one just longer than a chunk, passed over without losing
+    // the lines after them.
     const fs::path folder =
         fs::temp_directory_path() / ("journal-long-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -89,6 +90,7 @@ TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
     }
     std::ofstream(path, std::ios::app | std::ios::binary)
         << "source\t" << std::string(3 << 20, 'y') << "\n"
+        << "source\t" << std::string((1 << 20) + 100, 'z') << "\n"
         << "source\tafter\n";
     written.push_back("after");
     std::string error;
@@ -96,9 +98,11 @@ TEST(JournalFormatTest, AJournalOfManyMegabytesIsReadLineByLine) {
     ASSERT_TRUE(contents) << error;
     ASSERT_GT(fs::file_size(folder / "j.tsv"), 4u << 20);
     EXPECT_EQ(SourcesIn(*contents), written);
-    ASSERT_EQ(contents->Problems.size(), 1u);
+    ASSERT_EQ(contents->Problems.size(), 2u);
     EXPECT_NE(contents->Problems[0].find("line 30002: too long"), std::string::npos)
         << contents->Problems[0];
+    EXPECT_NE(contents->Problems[1].find("line 30003: too long"), std::string::npos)
+        << contents->Problems[1];
     fs::remove_all(folder);
 }
 
