@@ -317,8 +317,9 @@ void Tessavo::Run() {
     }
     const auto total = static_cast<int>(order.size());
     int k = 0;
-    const auto reportPlaced = [&](std::span<const ExifData* const> placed,
-                                  std::vector<PlacementResult> results) {
+    // Made once: a lambda handed to PlaceGroupThen would be wrapped anew for every file.
+    const Placement::PlacedFunction reportPlaced = [&](std::span<const ExifData* const> placed,
+                                                       std::vector<PlacementResult> results) {
         ReportPlaced(placed, results);
         for (const ExifData* record : placed) {
             m_host.ShowProgress(total, ++k, record->FileName, record->FileSize, copied);

@@ -265,8 +265,9 @@ private:
     /// Puts back what the last sort did, after the user has seen how many files that is.
     void UndoLastSortClick();
     /// Runs `work` on a thread of its own while the window stays drawn and closed to input,
-    /// calling `tick` on this thread every 20 ms meanwhile; then clears the progress bar.
-    void RunBesideWindow(const std::function<void()>& work, const std::function<void()>& tick);
+    /// calling `tick` (when given) on this thread every 20 ms meanwhile; then clears the
+    /// progress bar.
+    void RunBesideWindow(const std::function<void()>& work, const std::function<void()>& tick = {});
     void ResultDirectoryChange(const QString& text);
     std::vector<std::string> ChooseFiles(const QString& title);
     /// Remembers folders that could not be listed, for the next job to report.

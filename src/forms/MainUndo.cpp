@@ -13,7 +13,6 @@
 #include <climits>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -29,15 +28,17 @@ namespace tessavo {
 void TMainForm::RunBesideWindow(const std::function<void()>& work,
                                 const std::function<void()>& tick) {
     // The window stays drawn, and closed to input, meanwhile. The work's thread only sets a
-    // flag at its end: every Qt call stays on this thread, which looks at it (and calls `tick`)
-    // fifty times a second.
+    // flag at its end: every Qt call stays on this thread, which looks at it (and calls `tick`,
+    // when given) fifty times a second.
     setEnabled(false);
     std::atomic<bool> done{false};
     QEventLoop wait;
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, &wait, [&] {
-        tick();
+        if (tick) {
+            tick();
+        }
         if (done.load()) {
             wait.quit();
         }
@@ -116,32 +117,20 @@ void TMainForm::UndoLastSortClick() {
 
     std::unique_ptr<JobJournal> journal =
         JobJournal::Create(NewJournalPath(folder, "undo"), "undo", &error);
-    // The undo's progress, stored by its thread and shown by this one.
+    // The undo reports its progress to the job's host, as a sort does, and the window's timer
+    // shows it; no stopped job's reports are dropped any longer, as none runs.
+    m_stopShown = false;
     UndoReport report;
-    std::mutex progressMutex;
-    ProgressReport progress;
-    RunBesideWindow(
-        [&] {
-            report = CarryOutUndo(
-                *plan, journal.get(), &lock,
-                [&](std::size_t filesDone, std::size_t total, const std::string& path) {
-                    const std::lock_guard hold(progressMutex);
-                    progress.Pending = true;
-                    progress.Maximum = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
-                    progress.Position = static_cast<int>(std::min<std::size_t>(filesDone, INT_MAX));
-                    progress.Path = path;
-                });
-        },
-        [&] {
-            ProgressReport shown;
-            {
-                const std::lock_guard hold(progressMutex);
-                std::swap(shown, progress);
-            }
-            if (shown.Pending) {
-                DisplayProgress(shown);
-            }
-        });
+    RunBesideWindow([&] {
+        report = CarryOutUndo(
+            *plan, journal.get(), &lock,
+            [this](std::size_t filesDone, std::size_t total, const std::string& path) {
+                m_host.ShowProgress(static_cast<int>(std::min<std::size_t>(total, INT_MAX)),
+                                    static_cast<int>(std::min<std::size_t>(filesDone, INT_MAX)),
+                                    path, 0, {});
+            });
+    });
+    m_host.TakeProgress();  // the undo is over: a report the timer has not shown is not shown
 
     QString details;
     for (const auto& [path, reason] : report.Left) {
