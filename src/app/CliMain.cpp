@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -503,5 +504,15 @@ int main(int argc, char** argv) {
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
-    return tessavo::Main(static_cast<int>(pointers.size() - 1), pointers.data());
+    // The sort reports what stops it itself; whatever else throws (out of memory while listing
+    // or undoing, a thread that cannot be started) is said and ends the program with the
+    // status of a job that did not finish, instead of an abort without a word.
+    try {
+        return tessavo::Main(static_cast<int>(pointers.size() - 1), pointers.data());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessavo-cli: stopped by an error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "tessavo-cli: stopped by an error\n");
+    }
+    return tessavo::ExitCopyFailed;
 }
