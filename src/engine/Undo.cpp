@@ -1,13 +1,19 @@
 #include "engine/Undo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/FileCompare.h"
+#include "engine/FlatKeySet.h"
 #include "engine/JournalFormat.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeMove.h"
+#include "platform/WorkerThreads.h"
 
 namespace tessavo {
 
@@ -165,6 +171,10 @@ std::size_t UndoPlan::FilesToPutBack() const {
     return count;
 }
 
+// Threads that look at and remove the job's copies, the undo's own among them: as many as the
+// job's deletions use, for the same reason (removals that wait on the disk overlap).
+constexpr std::size_t RemovingThreads = 8;
+
 /// One undo, step by step.
 class UndoRun {
 public:
@@ -202,11 +212,24 @@ public:
             Done(deleted.Source);
         }
         FlushCopiesBack();
+        // Newest first. The older announcements of a destination announced again wait until all
+        // the others are dealt with, then go on this thread alone: each still comes after the
+        // newest, and no thread compares a copy that another is removing.
+        std::vector<const UndoPlan::Placed*> copies;
+        std::vector<const UndoPlan::Placed*> again;
+        FlatKeySet<1> destinations;
         for (auto placed = m_plan.m_placed.rbegin(); placed != m_plan.m_placed.rend(); ++placed) {
             if (mayBeACopy(*placed)) {
-                RemoveCopy(*placed);
-                Done(placed->Destination);
+                const bool first = destinations.Insert(
+                    {std::hash<std::string_view>{}(std::string_view(placed->Destination))});
+                (first ? copies : again).push_back(&*placed);
             }
+        }
+        destinations = {};
+        RemoveCopies(copies);
+        for (const UndoPlan::Placed* placed : again) {
+            RemoveCopy(*placed);
+            Done(placed->Destination);
         }
         if (m_lock != nullptr) {
             m_lock->Release();  // its file would keep the result folder from being empty
@@ -229,6 +252,44 @@ public:
     }
 
 private:
+    /// Removes the copies, each at a destination of its own, on several threads, the calling
+    /// one among them: a removal can wait for the disk (some file systems discard the freed
+    /// blocks before it returns), and those waits overlap. Each copy is still compared with its
+    /// source before it goes, and no copy depends on another: a source is never a file the job
+    /// made.
+    void RemoveCopies(const std::vector<const UndoPlan::Placed*>& copies) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure;
+        const auto work = [&] {
+            try {
+                for (std::size_t i = next++; i < copies.size() && !failed; i = next++) {
+                    RemoveCopy(*copies[i]);
+                    const std::lock_guard lock(m_mutex);
+                    Done(copies[i]->Destination);
+                }
+            } catch (...) {
+                // Out of memory, most likely: the other threads stop at their next copy, and
+                // the caller hears of it once they have.
+                const std::lock_guard lock(m_mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                failed = true;
+            }
+        };
+        platform::WorkerThreads helpers;
+        // No more threads than copies: the undo's own thread is one of them.
+        helpers.Start("tessavo-undo",
+                      std::max<std::size_t>(std::min(RemovingThreads, copies.size()), 1) - 1, work);
+        work();
+        helpers.Join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+    /// Called with m_mutex held while RemoveCopies' threads run.
     void Done(const std::string& path) {
         ++m_done;
         if (m_progress) {
@@ -258,6 +319,12 @@ private:
     void Leave(const std::string& path, std::string reason) {
         Note("left", {path, reason});
         m_report.Left.emplace_back(path, std::move(reason));
+    }
+
+    /// Leave, from RemoveCopy's threads.
+    void LeaveCopy(const std::string& path, std::string reason) {
+        const std::lock_guard lock(m_mutex);
+        Leave(path, std::move(reason));
     }
 
     /// A file moved by the job goes back by renaming, when it is still at its destination
@@ -351,37 +418,40 @@ private:
     }
 
     /// A copy the job made goes, when it is the job's copy still and its bytes are at its
-    /// source.
+    /// source. Runs on several threads at once (RemoveCopies).
     void RemoveCopy(const UndoPlan::Placed& placed) {
         const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
         if (!now) {
             return;  // never made, or removed already
         }
         if (placed.Identity && !now->Unchanged(*placed.Identity)) {
-            Leave(placed.Destination, "kept: changed since the sort");
+            LeaveCopy(placed.Destination, "kept: changed since the sort");
             return;
         }
         const std::optional<platform::FileIdentity> source = platform::IdentityOf(placed.Source);
         if (!source) {
-            Leave(placed.Destination, "kept: its source " + placed.Source + " is gone");
+            LeaveCopy(placed.Destination, "kept: its source " + placed.Source + " is gone");
             return;
         }
         if (source->SameFileAs(*now)) {
             return;  // the source itself, back at its place
         }
+        // Written before the copies are removed, read-only since.
         if (m_unflushed.contains(placed.Source)) {
-            Leave(placed.Destination,
-                  "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
+            LeaveCopy(
+                placed.Destination,
+                "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
             return;
         }
         if (CompareFileContents(placed.Source, placed.Destination) != 0) {
-            Leave(placed.Destination, "kept: it differs from its source " + placed.Source);
+            LeaveCopy(placed.Destination, "kept: it differs from its source " + placed.Source);
             return;
         }
         if (!platform::RemoveFile(placed.Destination)) {
-            Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
+            LeaveCopy(placed.Destination, "kept: " + platform::ErrorText(errno));
             return;
         }
+        const std::lock_guard lock(m_mutex);
         ++m_report.Removed;
         Note("removed", {placed.Destination});
     }
@@ -391,6 +461,9 @@ private:
     platform::ResultFolderLock* m_lock;
     const UndoProgressFunction& m_progress;
     UndoReport m_report;
+    /// Guards the report, the journal's order of lines and the progress while the copies are
+    /// removed on several threads.
+    std::mutex m_mutex;
     std::size_t m_done = 0;
     std::size_t m_total = 0;
     /// The sources copied back and not yet flushed, and one of them on each file system.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,44 @@ TEST_F(UndoTest, AResultFileEditedOrDeletedSinceIsLeftAndTold) {
         EXPECT_EQ(state, before.at(name)) << name;
     }
     EXPECT_EQ(ResultFiles(), std::vector<std::string>{edited});
+}
+
+TEST_F(UndoTest, CopiesGoOnSeveralThreadsAndADestinationAnnouncedTwiceIsNoFailure) {
+    // Enough copies for every removing thread, each destination announced a second time, just
+    // before its own announcement, for a twin of its source: the twin has the same bytes, so
+    // both announcements may find the copy theirs and go to remove it at the same moment.
+    constexpr int Photos = 48;
+    for (int i = 0; i < Photos; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        const std::string content = "\xff\xd8 2012:05:" + std::to_string(10 + i % 20) +
+                                    " 10:00:00 photo " + std::to_string(i);
+        Write("src/many/" + name, content);
+        Write("src/twins/" + name, content);
+    }
+    const auto before = StateOf("src");
+    Sort(false);
+    ASSERT_EQ(ResultFiles().size(), static_cast<std::size_t>(Photos));
+    std::string twice;
+    std::istringstream lines(Read(m_journal));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("copy\t")) {
+            std::string twin = line;
+            twin.replace(twin.find("/many/"), 6, "/twins/");
+            twice += twin + "\n";
+        }
+        twice += line + "\n";
+    }
+    { std::ofstream(test::FsPath(m_journal), std::ios::binary | std::ios::trunc) << twice; }
+
+    const UndoReport report = Undo();
+    EXPECT_TRUE(m_problems.empty());
+    for (const auto& [path, reason] : report.Left) {
+        ADD_FAILURE() << path << ": " << reason;
+    }
+    EXPECT_EQ(report.Removed, static_cast<std::size_t>(Photos));
+    EXPECT_TRUE(ResultFiles().empty());
+    EXPECT_EQ(StateOf("src"), before);
+    ExpectSteadyProgress();
 }
 
 TEST_F(UndoTest, ADamagedJournalIsUndoneAsFarAsItCanBeRead) {
