@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
+#include <ranges>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -171,9 +173,32 @@ std::size_t UndoPlan::FilesToPutBack() const {
     return count;
 }
 
-// Threads that look at and remove the job's copies, the undo's own among them: as many as the
-// job's deletions use, for the same reason (removals that wait on the disk overlap).
-constexpr std::size_t RemovingThreads = 8;
+namespace {
+
+// Threads that bring the deleted sources back and remove the job's copies, the undo's own
+// among them: as many as the job's deletions use, for the same reason (removals and reads that
+// wait on the disk overlap).
+constexpr std::size_t UndoThreads = 8;
+
+/// The items of `range` that `wanted` takes, split in their order into those whose path
+/// (`pathOf`) is met for the first time and those that repeat one met before. Paths are
+/// told apart by a hash: a path taken for a repeat by mistake only goes one by one.
+template <typename Range, typename Wanted, typename PathOf>
+auto SplitRepeats(Range&& range, const Wanted& wanted, const PathOf& pathOf) {
+    using Item = std::remove_reference_t<std::ranges::range_reference_t<Range>>;
+    std::pair<std::vector<Item*>, std::vector<Item*>> split;
+    FlatKeySet<1> paths;
+    for (Item& item : range) {
+        if (wanted(item)) {
+            const std::string_view path = pathOf(item);
+            (paths.Insert({std::hash<std::string_view>{}(path)}) ? split.first : split.second)
+                .push_back(&item);
+        }
+    }
+    return split;
+}
+
+}  // namespace
 
 /// One undo, step by step.
 class UndoRun {
@@ -207,29 +232,41 @@ public:
                 Done(placed.Source);
             }
         }
-        for (const UndoPlan::Deleted& deleted : m_plan.m_deleted) {
-            Restore(deleted);
-            Done(deleted.Source);
-        }
-        FlushCopiesBack();
-        // Newest first. The older announcements of a destination announced again wait until all
-        // the others are dealt with, then go on this thread alone: each still comes after the
-        // newest, and no thread compares a copy that another is removing.
-        std::vector<const UndoPlan::Placed*> copies;
-        std::vector<const UndoPlan::Placed*> again;
-        FlatKeySet<1> destinations;
-        for (auto placed = m_plan.m_placed.rbegin(); placed != m_plan.m_placed.rend(); ++placed) {
-            if (mayBeACopy(*placed)) {
-                const bool first = destinations.Insert(
-                    {std::hash<std::string_view>{}(std::string_view(placed->Destination))});
-                (first ? copies : again).push_back(&*placed);
+        // The deleted sources come back on several threads, as the copies then go: each is a
+        // copy of a file and a comparison, or a removal that can wait on the disk. A path named
+        // more than once waits until all the others are dealt with, then goes on this thread
+        // alone, in the journal's order: no thread works on a file that another is changing.
+        {
+            auto [restores, again] = SplitRepeats(
+                m_plan.m_deleted, [](const UndoPlan::Deleted&) { return true; },
+                [](const UndoPlan::Deleted& deleted) -> const std::string& {
+                    return deleted.Source;
+                });
+            const auto restore = [this](const UndoPlan::Deleted& deleted) -> const std::string& {
+                Restore(deleted);
+                return deleted.Source;
+            };
+            OnThreads(restores, restore);
+            for (const UndoPlan::Deleted* deleted : again) {
+                Done(restore(*deleted));
             }
         }
-        destinations = {};
-        RemoveCopies(copies);
-        for (const UndoPlan::Placed* placed : again) {
-            RemoveCopy(*placed);
-            Done(placed->Destination);
+        FlushCopiesBack();
+        {
+            // Newest first: of a destination announced twice, the newest announcement counts.
+            auto [copies, again] =
+                SplitRepeats(std::views::reverse(m_plan.m_placed), mayBeACopy,
+                             [](const UndoPlan::Placed& placed) -> const std::string& {
+                                 return placed.Destination;
+                             });
+            const auto remove = [this](const UndoPlan::Placed& placed) -> const std::string& {
+                RemoveCopy(placed);
+                return placed.Destination;
+            };
+            OnThreads(copies, remove);
+            for (const UndoPlan::Placed* placed : again) {
+                Done(remove(*placed));
+            }
         }
         if (m_lock != nullptr) {
             m_lock->Release();  // its file would keep the result folder from being empty
@@ -252,25 +289,23 @@ public:
     }
 
 private:
-    /// Removes the copies, each at a destination of its own, on several threads, the calling
-    /// one among them: a removal can wait for the disk (some file systems discard the freed
-    /// blocks before it returns), and those waits overlap. Each copy is still compared with its
-    /// source before it goes, and no copy depends on another: a source is never a file the job
-    /// made.
-    void RemoveCopies(const std::vector<const UndoPlan::Placed*>& copies) {
+    /// Runs `step` on each item, on up to UndoThreads threads, the calling one among them, and
+    /// tells the progress after each with the path `step` returns. The items must not depend on
+    /// one another. What a step throws (out of memory, most likely) stops the other threads at
+    /// their next item and is thrown again here once they have stopped.
+    template <typename Item, typename Step>
+    void OnThreads(const std::vector<Item*>& items, const Step& step) {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
         const auto work = [&] {
             try {
-                for (std::size_t i = next++; i < copies.size() && !failed; i = next++) {
-                    RemoveCopy(*copies[i]);
+                for (std::size_t i = next++; i < items.size() && !failed; i = next++) {
+                    const std::string& path = step(*items[i]);
                     const std::lock_guard lock(m_mutex);
-                    Done(copies[i]->Destination);
+                    Done(path);
                 }
             } catch (...) {
-                // Out of memory, most likely: the other threads stop at their next copy, and
-                // the caller hears of it once they have.
                 const std::lock_guard lock(m_mutex);
                 if (!failure) {
                     failure = std::current_exception();
@@ -279,9 +314,9 @@ private:
             }
         };
         platform::WorkerThreads helpers;
-        // No more threads than copies: the undo's own thread is one of them.
+        // No more threads than items.
         helpers.Start("tessavo-undo",
-                      std::max<std::size_t>(std::min(RemovingThreads, copies.size()), 1) - 1, work);
+                      std::max<std::size_t>(std::min(UndoThreads, items.size()), 1) - 1, work);
         work();
         helpers.Join();
         if (failure) {
@@ -289,7 +324,7 @@ private:
         }
     }
 
-    /// Called with m_mutex held while RemoveCopies' threads run.
+    /// Called with m_mutex held while OnThreads runs.
     void Done(const std::string& path) {
         ++m_done;
         if (m_progress) {
@@ -316,15 +351,11 @@ private:
         }
     }
 
+    /// Any thread.
     void Leave(const std::string& path, std::string reason) {
+        const std::lock_guard lock(m_mutex);
         Note("left", {path, reason});
         m_report.Left.emplace_back(path, std::move(reason));
-    }
-
-    /// Leave, from RemoveCopy's threads.
-    void LeaveCopy(const std::string& path, std::string reason) {
-        const std::lock_guard lock(m_mutex);
-        Leave(path, std::move(reason));
     }
 
     /// A file moved by the job goes back by renaming, when it is still at its destination
@@ -364,7 +395,8 @@ private:
         }
     }
 
-    /// A source the job deleted comes back as a copy of the file that held its bytes.
+    /// A source the job deleted comes back as a copy of the file that held its bytes. Runs on
+    /// several threads at once (OnThreads).
     void Restore(const UndoPlan::Deleted& deleted) {
         if (platform::Exists(deleted.Source)) {
             return;  // kept by the job, or restored already
@@ -382,9 +414,10 @@ private:
         CopyBack(deleted.Source, deleted.Destination, false);
     }
 
-    /// Copies `from` to `source`, never replacing anything, and compares the two. With
-    /// `flushNow`, or where flushing a file system does not cover every file, the copy is
-    /// flushed to disk before this returns; else FlushCopiesBack does it.
+    /// Copies `from` to `source`, never replacing anything, and compares the two (on several
+    /// threads at once for the deleted sources). With `flushNow`, or where flushing a file
+    /// system does not cover every file, the copy is flushed to disk before this returns; else
+    /// FlushCopiesBack does it.
     bool CopyBack(const std::string& source, const std::string& from, bool flushNow) {
         std::string error;
         if (!platform::CreateDirectories(std::string(platform::FolderPart(source)), &error)) {
@@ -406,11 +439,12 @@ private:
             Leave(source, "not restored: its copy back from " + from + " differs");
             return false;
         }
-        if (!flushNow) {
-            if (const std::optional<platform::FileIdentity> copy = platform::IdentityOf(source)) {
-                m_unflushed.insert(source);
-                m_unflushedFileSystems.try_emplace(copy->Device, source);
-            }
+        const std::optional<platform::FileIdentity> copy =
+            flushNow ? std::nullopt : platform::IdentityOf(source);
+        const std::lock_guard lock(m_mutex);
+        if (copy) {
+            m_unflushed.insert(source);
+            m_unflushedFileSystems.try_emplace(copy->Device, source);
         }
         ++m_report.Restored;
         Note("restored", {source, from});
@@ -418,19 +452,19 @@ private:
     }
 
     /// A copy the job made goes, when it is the job's copy still and its bytes are at its
-    /// source. Runs on several threads at once (RemoveCopies).
+    /// source. Runs on several threads at once (OnThreads).
     void RemoveCopy(const UndoPlan::Placed& placed) {
         const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
         if (!now) {
             return;  // never made, or removed already
         }
         if (placed.Identity && !now->Unchanged(*placed.Identity)) {
-            LeaveCopy(placed.Destination, "kept: changed since the sort");
+            Leave(placed.Destination, "kept: changed since the sort");
             return;
         }
         const std::optional<platform::FileIdentity> source = platform::IdentityOf(placed.Source);
         if (!source) {
-            LeaveCopy(placed.Destination, "kept: its source " + placed.Source + " is gone");
+            Leave(placed.Destination, "kept: its source " + placed.Source + " is gone");
             return;
         }
         if (source->SameFileAs(*now)) {
@@ -438,17 +472,16 @@ private:
         }
         // Written before the copies are removed, read-only since.
         if (m_unflushed.contains(placed.Source)) {
-            LeaveCopy(
-                placed.Destination,
-                "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
+            Leave(placed.Destination,
+                  "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
             return;
         }
         if (CompareFileContents(placed.Source, placed.Destination) != 0) {
-            LeaveCopy(placed.Destination, "kept: it differs from its source " + placed.Source);
+            Leave(placed.Destination, "kept: it differs from its source " + placed.Source);
             return;
         }
         if (!platform::RemoveFile(placed.Destination)) {
-            LeaveCopy(placed.Destination, "kept: " + platform::ErrorText(errno));
+            Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
             return;
         }
         const std::lock_guard lock(m_mutex);
@@ -461,8 +494,7 @@ private:
     platform::ResultFolderLock* m_lock;
     const UndoProgressFunction& m_progress;
     UndoReport m_report;
-    /// Guards the report, the journal's order of lines and the progress while the copies are
-    /// removed on several threads.
+    /// Guards the report, the sources copied back and the progress while OnThreads runs.
     std::mutex m_mutex;
     std::size_t m_done = 0;
     std::size_t m_total = 0;

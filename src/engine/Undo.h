@@ -68,23 +68,24 @@ struct UndoReport {
 };
 
 /// Told after each file the undo has dealt with: how many so far, of how many, and the file (its
-/// source, or the copy it removed or left). While the copies are removed it is called from
-/// several threads, one call at a time, the count going up by one each time.
+/// source, or the copy it removed or left). While the deleted sources come back and while the
+/// copies go, it is called from several threads, one call at a time, the count going up by one
+/// each time.
 using UndoProgressFunction =
     std::function<void(std::size_t done, std::size_t total, const std::string& path)>;
 
 /// Carries out `plan`. First each source the job deleted or moved comes back from the file that
 /// holds its bytes, if that file is unchanged since the job (moved back by renaming, or copied
-/// back without replacing anything and compared); then each copy the job made is removed if it
-/// is unchanged since the job and the same bytes are at its source (on several threads, as the
-/// removals wait on the disk); then the folders the job created, when empty. The sources copied
-/// back reach the disk before any copy goes: flushed once for each file system, where that
-/// covers every file, else each on its own. Whatever is
-/// already as it was before the job is passed over, so an undo run again (after being killed)
-/// finishes the work and one run after that does nothing. `journal`, when given, hears of each
-/// step. `lock`, when given, is the lock held on the job's result folder (see
-/// UndoPlan::ResultFolder): it is let go before the folders are removed, as its file would keep
-/// the result folder from being empty.
+/// back without replacing anything and compared, on several threads); then each copy the job
+/// made is removed if it is unchanged since the job and the same bytes are at its source (on
+/// several threads, as removals wait on the disk); then the folders the job created, when
+/// empty. The sources copied back reach the disk before any copy goes: flushed once for each
+/// file system, where that covers every file, else each on its own. Whatever is already as it
+/// was before the job is passed over, so an undo run again (after being killed) finishes the
+/// work and one run after that does nothing. `journal`, when given, hears of each step. `lock`,
+/// when given, is the lock held on the job's result folder (see UndoPlan::ResultFolder): it is
+/// let go before the folders are removed, as its file would keep the result folder from being
+/// empty.
 UndoReport CarryOutUndo(const UndoPlan& plan, JobJournal* journal,
                         platform::ResultFolderLock* lock = nullptr,
                         const UndoProgressFunction& progress = {});
