@@ -212,8 +212,14 @@ void Tessavo::Run() {
     Collector collector(m_settings, Collector::DefaultThreads());
     const std::string processed = Message("обработано");
     const auto listed = static_cast<int>(m_host.SourceCount());
-    // Sized once for the list, instead of grown (the records) or rehashed (the paths) in steps.
+    // The records are sized once for the list, instead of grown in steps.
     collected.reserve(m_host.SourceCount());
+    // What filling the list freed (its growing vectors, the folders walked) goes back to the
+    // system before the records grow beside it, and so do the items the job takes from the
+    // list as it goes: a heap that only keeps its freed memory for reuse held about 60 MiB more
+    // at the end of a million-file collection.
+    constexpr std::size_t ReleaseEvery = 65536;
+    platform::ReleaseFreedMemory();
     for (std::size_t i = 0;; ++i) {
         for (std::size_t fetched = i + pending.size();
              pending.size() < LookAhead && fetched < m_host.SourceCount(); ++fetched) {
@@ -241,6 +247,9 @@ void Tessavo::Run() {
         }
         m_host.ShowProgress(listed, static_cast<int>(i + 1), pending.front(), 0, processed);
         pending.pop_front();
+        if ((i + 1) % ReleaseEvery == 0) {
+            platform::ReleaseFreedMemory();
+        }
     }
     seen = {};  // the paths are in the records now
     platform::ReleaseFreedMemory();
