@@ -216,8 +216,8 @@ void Tessavo::Run() {
     collected.reserve(m_host.SourceCount());
     // What filling the list freed (its growing vectors, the folders walked) goes back to the
     // system before the records grow beside it, and so do the items the job takes from the
-    // list as it goes: a heap that only keeps its freed memory for reuse held about 60 MiB more
-    // at the end of a million-file collection.
+    // list as it goes: a heap that only kept its freed memory for reuse made a million-file
+    // job's peak about 85 MiB higher.
     constexpr std::size_t ReleaseEvery = 65536;
     platform::ReleaseFreedMemory();
     for (std::size_t i = 0;; ++i) {
