@@ -180,19 +180,42 @@ namespace {
 // wait on the disk overlap).
 constexpr std::size_t UndoThreads = 8;
 
-/// The items of `range` that `wanted` takes, split in their order into those whose path
-/// (`pathOf`) is met for the first time and those that repeat one met before. Paths are
-/// told apart by a hash: a path taken for a repeat by mistake only goes one by one.
-template <typename Range, typename Wanted, typename PathOf>
-auto SplitRepeats(Range&& range, const Wanted& wanted, const PathOf& pathOf) {
+/// A path by its hash: two paths that share one are only taken for one, which sends their
+/// items one by one, as if they were.
+std::uint64_t PathKey(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
+}
+
+/// The items of `range` that `wanted` takes, in their order, split into those that may go side
+/// by side and those that must go one by one. An item changes the file at one path
+/// (`changed`) and relies on the file at another (`relied`). It may go side by side with the
+/// others only if no other item changes or relies on the path it changes, and none changes the
+/// path it relies on: a journal written by one job has only such items, but two journals joined
+/// into one, or a journal edited by hand, may chain them, where only their order keeps a copy
+/// of each file.
+template <typename Range, typename Wanted, typename Changed, typename Relied>
+auto SplitIndependent(Range&& range, const Wanted& wanted, const Changed& changed,
+                      const Relied& relied) {
     using Item = std::remove_reference_t<std::ranges::range_reference_t<Range>>;
-    std::pair<std::vector<Item*>, std::vector<Item*>> split;
-    FlatKeySet<1> paths;
+    FlatKeySet<1> changes;
+    FlatKeySet<1> changedTwice;
+    FlatKeySet<1> reliances;
     for (Item& item : range) {
         if (wanted(item)) {
-            const std::string_view path = pathOf(item);
-            (paths.Insert({std::hash<std::string_view>{}(path)}) ? split.first : split.second)
-                .push_back(&item);
+            const std::uint64_t key = PathKey(changed(item));
+            if (!changes.Insert({key})) {
+                changedTwice.Insert({key});
+            }
+            reliances.Insert({PathKey(relied(item))});
+        }
+    }
+    std::pair<std::vector<Item*>, std::vector<Item*>> split;
+    for (Item& item : range) {
+        if (wanted(item)) {
+            const std::uint64_t key = PathKey(changed(item));
+            const bool alone = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
+                               !changes.Contains({PathKey(relied(item))});
+            (alone ? split.first : split.second).push_back(&item);
         }
     }
     return split;
@@ -233,41 +256,19 @@ public:
             }
         }
         // The deleted sources come back on several threads, as the copies then go: each is a
-        // copy of a file and a comparison, or a removal that can wait on the disk. A path named
-        // more than once waits until all the others are dealt with, then goes on this thread
-        // alone, in the journal's order: no thread works on a file that another is changing.
-        {
-            auto [restores, again] = SplitRepeats(
-                m_plan.m_deleted, [](const UndoPlan::Deleted&) { return true; },
-                [](const UndoPlan::Deleted& deleted) -> const std::string& {
-                    return deleted.Source;
-                });
-            const auto restore = [this](const UndoPlan::Deleted& deleted) -> const std::string& {
-                Restore(deleted);
-                return deleted.Source;
-            };
-            OnThreads(restores, restore);
-            for (const UndoPlan::Deleted* deleted : again) {
-                Done(restore(*deleted));
-            }
-        }
+        // copy of a file and a comparison, or a removal that can wait on the disk. Items that
+        // share a path with another go afterwards on this thread alone, in order.
+        const auto source = [](const auto& item) -> const std::string& { return item.Source; };
+        const auto destination = [](const auto& item) -> const std::string& {
+            return item.Destination;
+        };
+        EachOnThreads(
+            m_plan.m_deleted, [](const UndoPlan::Deleted&) { return true; }, source, destination,
+            [this](const UndoPlan::Deleted& deleted) { Restore(deleted); });
         FlushCopiesBack();
-        {
-            // Newest first: of a destination announced twice, the newest announcement counts.
-            auto [copies, again] =
-                SplitRepeats(std::views::reverse(m_plan.m_placed), mayBeACopy,
-                             [](const UndoPlan::Placed& placed) -> const std::string& {
-                                 return placed.Destination;
-                             });
-            const auto remove = [this](const UndoPlan::Placed& placed) -> const std::string& {
-                RemoveCopy(placed);
-                return placed.Destination;
-            };
-            OnThreads(copies, remove);
-            for (const UndoPlan::Placed* placed : again) {
-                Done(remove(*placed));
-            }
-        }
+        // Newest first: of a destination announced twice, the newest announcement counts.
+        EachOnThreads(std::views::reverse(m_plan.m_placed), mayBeACopy, destination, source,
+                      [this](const UndoPlan::Placed& placed) { RemoveCopy(placed); });
         if (m_lock != nullptr) {
             m_lock->Release();  // its file would keep the result folder from being empty
         }
@@ -285,25 +286,30 @@ public:
                                                " left=" + std::to_string(m_report.Left.size())});
             m_journal->Sync();
         }
+        // Told in the order of their paths, whichever thread met them first.
+        std::ranges::stable_sort(m_report.Left, {}, [](const auto& left) { return left.first; });
         return std::move(m_report);
     }
 
 private:
-    /// Runs `step` on each item, on up to UndoThreads threads, the calling one among them, and
-    /// tells the progress after each with the path `step` returns. The items must not depend on
-    /// one another. What a step throws (out of memory, most likely) stops the other threads at
-    /// their next item and is thrown again here once they have stopped.
-    template <typename Item, typename Step>
-    void OnThreads(const std::vector<Item*>& items, const Step& step) {
+    /// Runs `step` on the items of `range` that `wanted` takes, telling the progress after each
+    /// with the path it changes: on up to UndoThreads threads, the calling one among them, for
+    /// the items that may go side by side, then one by one, in order, for the others (see
+    /// SplitIndependent). What a step throws (out of memory, most likely) stops the other
+    /// threads at their next item and is thrown again here once they have stopped.
+    template <typename Range, typename Wanted, typename Changed, typename Relied, typename Step>
+    void EachOnThreads(Range&& range, const Wanted& wanted, const Changed& changed,
+                       const Relied& relied, const Step& step) {
+        const auto [independent, chained] = SplitIndependent(range, wanted, changed, relied);
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
         const auto work = [&] {
             try {
-                for (std::size_t i = next++; i < items.size() && !failed; i = next++) {
-                    const std::string& path = step(*items[i]);
+                for (std::size_t i = next++; i < independent.size() && !failed; i = next++) {
+                    step(*independent[i]);
                     const std::lock_guard lock(m_mutex);
-                    Done(path);
+                    Done(changed(*independent[i]));
                 }
             } catch (...) {
                 const std::lock_guard lock(m_mutex);
@@ -314,17 +320,27 @@ private:
             }
         };
         platform::WorkerThreads helpers;
-        // No more threads than items.
-        helpers.Start("tessavo-undo",
-                      std::max<std::size_t>(std::min(UndoThreads, items.size()), 1) - 1, work);
+        try {
+            // No more threads than items.
+            helpers.Start("tessavo-undo",
+                          std::max<std::size_t>(std::min(UndoThreads, independent.size()), 1) - 1,
+                          work);
+        } catch (...) {
+            failed = true;  // the threads started stop at their next item
+            throw;
+        }
         work();
         helpers.Join();
         if (failure) {
             std::rethrow_exception(failure);
         }
+        for (const auto* item : chained) {
+            step(*item);
+            Done(changed(*item));
+        }
     }
 
-    /// Called with m_mutex held while OnThreads runs.
+    /// Called with m_mutex held while EachOnThreads runs its threads.
     void Done(const std::string& path) {
         ++m_done;
         if (m_progress) {
@@ -396,7 +412,7 @@ private:
     }
 
     /// A source the job deleted comes back as a copy of the file that held its bytes. Runs on
-    /// several threads at once (OnThreads).
+    /// several threads at once (EachOnThreads).
     void Restore(const UndoPlan::Deleted& deleted) {
         if (platform::Exists(deleted.Source)) {
             return;  // kept by the job, or restored already
@@ -452,7 +468,7 @@ private:
     }
 
     /// A copy the job made goes, when it is the job's copy still and its bytes are at its
-    /// source. Runs on several threads at once (OnThreads).
+    /// source. Runs on several threads at once (EachOnThreads).
     void RemoveCopy(const UndoPlan::Placed& placed) {
         const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
         if (!now) {
@@ -481,7 +497,11 @@ private:
             return;
         }
         if (!platform::RemoveFile(placed.Destination)) {
-            Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
+            // Gone meanwhile (the same file by another name, on a disk that ignores case, for
+            // one): nothing is kept.
+            if (errno != ENOENT) {
+                Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
+            }
             return;
         }
         const std::lock_guard lock(m_mutex);

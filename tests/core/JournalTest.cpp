@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,16 +355,19 @@ TEST_F(UndoTest, AResultFileEditedOrDeletedSinceIsLeftAndTold) {
 }
 
 TEST_F(UndoTest, CopiesGoOnSeveralThreadsAndADestinationAnnouncedTwiceIsNoFailure) {
-    // Enough copies for every removing thread, each destination announced a second time, just
-    // before its own announcement, for a twin of its source: the twin has the same bytes, so
-    // both announcements may find the copy theirs and go to remove it at the same moment.
+    // Enough copies for every removing thread. Every other destination is announced a second
+    // time, just before its own announcement, for a twin of its source: the twin has the same
+    // bytes, so both announcements find the copy theirs, and side by side one would compare it
+    // while the other removes it.
     constexpr int Photos = 48;
     for (int i = 0; i < Photos; ++i) {
         const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
         const std::string content = "\xff\xd8 2012:05:" + std::to_string(10 + i % 20) +
                                     " 10:00:00 photo " + std::to_string(i);
         Write("src/many/" + name, content);
-        Write("src/twins/" + name, content);
+        if (i % 2 == 0) {
+            Write("src/twins/" + name, content);
+        }
     }
     const auto before = StateOf("src");
     Sort(false);
@@ -374,7 +378,10 @@ TEST_F(UndoTest, CopiesGoOnSeveralThreadsAndADestinationAnnouncedTwiceIsNoFailur
         if (line.starts_with("copy\t")) {
             std::string twin = line;
             twin.replace(twin.find("/many/"), 6, "/twins/");
-            twice += twin + "\n";
+            const std::string twinSource = twin.substr(5, twin.find('\t', 5) - 5);
+            if (fs::exists(test::FsPath(twinSource))) {
+                twice += twin + "\n";
+            }
         }
         twice += line + "\n";
     }
@@ -389,6 +396,40 @@ TEST_F(UndoTest, CopiesGoOnSeveralThreadsAndADestinationAnnouncedTwiceIsNoFailur
     EXPECT_TRUE(ResultFiles().empty());
     EXPECT_EQ(StateOf("src"), before);
     ExpectSteadyProgress();
+}
+
+TEST_F(UndoTest, CopiesThatRelyOnEachOtherKeepOneOfEachPhoto) {
+    // Two journals joined into one: the first job copied each photo from src to result (and
+    // deleted its source), the second copied it back from result to src. Each copy's source is
+    // the other's copy, so only going one by one, newest first, keeps a copy of each photo.
+    constexpr int Photos = 32;
+    std::string error;
+    std::unique_ptr<JobJournal> joined = JobJournal::Create(m_journal, "job", &error);
+    ASSERT_TRUE(joined) << error;
+    std::vector<std::string> contents;
+    for (int i = 0; i < Photos; ++i) {
+        contents.push_back(std::string(64 * 1024, static_cast<char>('a' + i % 26)) +
+                           std::to_string(i));
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const std::string source = Write("src/" + name, contents.back());
+        const std::string copy = Write("result/" + name, contents.back());
+        joined->Add("copy", {source, copy});
+        joined->AddWithIdentity("copied", source, copy, *platform::IdentityOf(copy));
+        joined->AddWithIdentity("delete", source, copy, *platform::IdentityOf(copy));
+        joined->Add("copy", {copy, source});
+        joined->AddWithIdentity("copied", copy, source, *platform::IdentityOf(source));
+    }
+    joined->Sync();
+    joined.reset();
+
+    const UndoReport report = Undo();
+    EXPECT_EQ(report.Removed, static_cast<std::size_t>(Photos));
+    EXPECT_EQ(report.Left.size(), static_cast<std::size_t>(Photos));
+    for (int i = 0; i < Photos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        EXPECT_FALSE(fs::exists(test::FsPath(Path("src/" + name)))) << name;
+        EXPECT_EQ(Read(Path("result/" + name)), contents[i]) << name;
+    }
 }
 
 TEST_F(UndoTest, ADamagedJournalIsUndoneAsFarAsItCanBeRead) {
