@@ -514,7 +514,8 @@ private:
     platform::ResultFolderLock* m_lock;
     const UndoProgressFunction& m_progress;
     UndoReport m_report;
-    /// Guards the report, the sources copied back and the progress while OnThreads runs.
+    /// Guards the report, the sources copied back and the progress while EachOnThreads runs its
+    /// threads.
     std::mutex m_mutex;
     std::size_t m_done = 0;
     std::size_t m_total = 0;
