@@ -213,9 +213,9 @@ auto SplitIndependent(Range&& range, const Wanted& wanted, const Changed& change
     for (Item& item : range) {
         if (wanted(item)) {
             const std::uint64_t key = PathKey(changed(item));
-            const bool alone = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
-                               !changes.Contains({PathKey(relied(item))});
-            (alone ? split.first : split.second).push_back(&item);
+            const bool independent = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
+                                     !changes.Contains({PathKey(relied(item))});
+            (independent ? split.first : split.second).push_back(&item);
         }
     }
     return split;
