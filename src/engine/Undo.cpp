@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <ranges>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -264,11 +265,16 @@ public:
         };
         EachOnThreads(
             m_plan.m_deleted, [](const UndoPlan::Deleted&) { return true; }, source, destination,
-            [this](const UndoPlan::Deleted& deleted) { Restore(deleted); });
+            [this](const UndoPlan::Deleted& deleted, bool) {
+                Restore(deleted);
+                return true;
+            });
         FlushCopiesBack();
         // Newest first: of a destination announced twice, the newest announcement counts.
         EachOnThreads(std::views::reverse(m_plan.m_placed), mayBeACopy, destination, source,
-                      [this](const UndoPlan::Placed& placed) { RemoveCopy(placed); });
+                      [this](const UndoPlan::Placed& placed, bool sideBySide) {
+                          return RemoveCopy(placed, sideBySide);
+                      });
         if (m_lock != nullptr) {
             m_lock->Release();  // its file would keep the result folder from being empty
         }
@@ -295,8 +301,10 @@ private:
     /// Runs `step` on the items of `range` that `wanted` takes, telling the progress after each
     /// with the path it changes: on up to UndoThreads threads, the calling one among them, for
     /// the items that may go side by side, then one by one, in order, for the others (see
-    /// SplitIndependent). What a step throws (out of memory, most likely) stops the other
-    /// threads at their next item and is thrown again here once they have stopped.
+    /// SplitIndependent) and for those whose step, told it runs side by side, answers false
+    /// (it met a file that another thread works on). What a step throws (out of memory, most
+    /// likely) stops the other threads at their next item and is thrown again here once they
+    /// have stopped.
     template <typename Range, typename Wanted, typename Changed, typename Relied, typename Step>
     void EachOnThreads(Range&& range, const Wanted& wanted, const Changed& changed,
                        const Relied& relied, const Step& step) {
@@ -304,12 +312,17 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
+        std::vector<std::size_t> waiting;  // indexes in `independent`
         const auto work = [&] {
             try {
                 for (std::size_t i = next++; i < independent.size() && !failed; i = next++) {
-                    step(*independent[i]);
+                    const bool dealtWith = step(*independent[i], true);
                     const std::lock_guard lock(m_mutex);
-                    Done(changed(*independent[i]));
+                    if (dealtWith) {
+                        Done(changed(*independent[i]));
+                    } else {
+                        waiting.push_back(i);
+                    }
                 }
             } catch (...) {
                 const std::lock_guard lock(m_mutex);
@@ -334,8 +347,13 @@ private:
         if (failure) {
             std::rethrow_exception(failure);
         }
+        std::ranges::sort(waiting);
+        for (const std::size_t i : waiting) {
+            step(*independent[i], false);
+            Done(changed(*independent[i]));
+        }
         for (const auto* item : chained) {
-            step(*item);
+            step(*item, false);
             Done(changed(*item));
         }
     }
@@ -468,30 +486,46 @@ private:
     }
 
     /// A copy the job made goes, when it is the job's copy still and its bytes are at its
-    /// source. Runs on several threads at once (EachOnThreads).
-    void RemoveCopy(const UndoPlan::Placed& placed) {
+    /// source. With `sideBySide` (other threads remove copies meanwhile), false when the copy
+    /// is a file another thread relies on or its source a file another removes: the item is
+    /// then dealt with later, one by one.
+    bool RemoveCopy(const UndoPlan::Placed& placed, bool sideBySide) {
         const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
         if (!now) {
-            return;  // never made, or removed already
+            return true;  // never made, or removed already
         }
         if (placed.Identity && !now->Unchanged(*placed.Identity)) {
             Leave(placed.Destination, "kept: changed since the sort");
-            return;
+            return true;
         }
         const std::optional<platform::FileIdentity> source = platform::IdentityOf(placed.Source);
         if (!source) {
             Leave(placed.Destination, "kept: its source " + placed.Source + " is gone");
-            return;
+            return true;
         }
         if (source->SameFileAs(*now)) {
-            return;  // the source itself, back at its place
+            return true;  // the source itself, back at its place
         }
         // Written before the copies are removed, read-only since.
         if (m_unflushed.contains(placed.Source)) {
             Leave(placed.Destination,
                   "kept: its source's copy back could not be flushed to disk: " + m_flushFailure);
-            return;
+            return true;
         }
+        const FileKey copyKey{now->Device, now->Inode};
+        const FileKey sourceKey{source->Device, source->Inode};
+        if (sideBySide && !Claim(copyKey, sourceKey)) {
+            return false;
+        }
+        RemoveVerified(placed);
+        if (sideBySide) {
+            Unclaim(copyKey, sourceKey);
+        }
+        return true;
+    }
+
+    /// The end of RemoveCopy, once the copy is known to be the job's and its source there.
+    void RemoveVerified(const UndoPlan::Placed& placed) {
         if (CompareFileContents(placed.Source, placed.Destination) != 0) {
             Leave(placed.Destination, "kept: it differs from its source " + placed.Source);
             return;
@@ -509,6 +543,29 @@ private:
         Note("removed", {placed.Destination});
     }
 
+    /// A file by device and inode, whatever the path that names it.
+    using FileKey = std::pair<std::uint64_t, std::uint64_t>;
+
+    /// Takes `copy` for removal, relying on `source`, unless another thread relies on `copy`,
+    /// or removes `copy` or `source`. Paths told apart by their text may still name one file
+    /// (through a linked folder, or spelt otherwise on a disk that ignores case): side by side,
+    /// two copies that each rely on the other could both go.
+    bool Claim(const FileKey& copy, const FileKey& source) {
+        const std::lock_guard lock(m_mutex);
+        if (m_relied.contains(copy) || m_removing.contains(copy) || m_removing.contains(source)) {
+            return false;
+        }
+        m_relied.insert(source);
+        m_removing.insert(copy);
+        return true;
+    }
+
+    void Unclaim(const FileKey& copy, const FileKey& source) {
+        const std::lock_guard lock(m_mutex);
+        m_relied.erase(m_relied.find(source));
+        m_removing.erase(copy);
+    }
+
     const UndoPlan& m_plan;
     JobJournal* m_journal;
     platform::ResultFolderLock* m_lock;
@@ -517,6 +574,9 @@ private:
     /// Guards the report, the sources copied back and the progress while EachOnThreads runs its
     /// threads.
     std::mutex m_mutex;
+    /// The sources that copies being removed side by side rely on now, and those copies.
+    std::multiset<FileKey> m_relied;
+    std::set<FileKey> m_removing;
     std::size_t m_done = 0;
     std::size_t m_total = 0;
     /// The sources copied back and not yet flushed, and one of them on each file system.

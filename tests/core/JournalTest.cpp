@@ -401,34 +401,56 @@ TEST_F(UndoTest, CopiesGoOnSeveralThreadsAndADestinationAnnouncedTwiceIsNoFailur
 TEST_F(UndoTest, CopiesThatRelyOnEachOtherKeepOneOfEachPhoto) {
     // Two journals joined into one: the first job copied each photo from src to result (and
     // deleted its source), the second copied it back from result to src. Each copy's source is
-    // the other's copy, so only going one by one, newest first, keeps a copy of each photo.
+    // the other's copy: side by side, both could be compared before either went, and both go.
+    // The second job may have named the two folders otherwise, through linked folders, so that
+    // only the files themselves show the chain.
+    TESSAVO_SKIP_ON_WINDOWS("linked folders need rights a test does not have there");
     constexpr int Photos = 32;
-    std::string error;
-    std::unique_ptr<JobJournal> joined = JobJournal::Create(m_journal, "job", &error);
-    ASSERT_TRUE(joined) << error;
-    std::vector<std::string> contents;
-    for (int i = 0; i < Photos; ++i) {
-        contents.push_back(std::string(64 * 1024, static_cast<char>('a' + i % 26)) +
-                           std::to_string(i));
-        const std::string name = "p" + std::to_string(i) + ".jpg";
-        const std::string source = Write("src/" + name, contents.back());
-        const std::string copy = Write("result/" + name, contents.back());
-        joined->Add("copy", {source, copy});
-        joined->AddWithIdentity("copied", source, copy, *platform::IdentityOf(copy));
-        joined->AddWithIdentity("delete", source, copy, *platform::IdentityOf(copy));
-        joined->Add("copy", {copy, source});
-        joined->AddWithIdentity("copied", copy, source, *platform::IdentityOf(source));
-    }
-    joined->Sync();
-    joined.reset();
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through linked folders" : "the same paths");
+        fs::remove_all(Path("src"));
+        fs::remove_all(Path("result"));
+        MakeFolder("src");
+        MakeFolder("result");
+        const std::string back = linked ? "src-link" : "src";
+        const std::string from = linked ? "result-link" : "result";
+        if (linked && !fs::exists(test::FsPath(Path(back)))) {
+            fs::create_directory_symlink(test::FsPath(Path("src")), test::FsPath(Path(back)));
+            fs::create_directory_symlink(test::FsPath(Path("result")), test::FsPath(Path(from)));
+        }
+        fs::remove(test::FsPath(m_journal));
+        std::string error;
+        std::unique_ptr<JobJournal> joined = JobJournal::Create(m_journal, "job", &error);
+        ASSERT_TRUE(joined) << error;
+        std::vector<std::string> contents;
+        for (int i = 0; i < Photos; ++i) {
+            contents.push_back(std::string(64 * 1024, static_cast<char>('a' + i % 26)) +
+                               std::to_string(i));
+            const std::string name = "p" + std::to_string(i) + ".jpg";
+            const std::string source = Write("src/" + name, contents.back());
+            const std::string copy = Write("result/" + name, contents.back());
+            joined->Add("copy", {source, copy});
+            joined->AddWithIdentity("copied", source, copy, *platform::IdentityOf(copy));
+            joined->AddWithIdentity("delete", source, copy, *platform::IdentityOf(copy));
+            const std::string copyBack = Path(back + "/" + name);
+            joined->Add("copy", {Path(from + "/" + name), copyBack});
+            joined->AddWithIdentity("copied", Path(from + "/" + name), copyBack,
+                                    *platform::IdentityOf(copyBack));
+        }
+        joined->Sync();
+        joined.reset();
 
-    const UndoReport report = Undo();
-    EXPECT_EQ(report.Removed, static_cast<std::size_t>(Photos));
-    EXPECT_EQ(report.Left.size(), static_cast<std::size_t>(Photos));
-    for (int i = 0; i < Photos; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".jpg";
-        EXPECT_FALSE(fs::exists(test::FsPath(Path("src/" + name)))) << name;
-        EXPECT_EQ(Read(Path("result/" + name)), contents[i]) << name;
+        const UndoReport report = Undo();
+        EXPECT_EQ(report.Removed, static_cast<std::size_t>(Photos));
+        EXPECT_EQ(report.Left.size(), static_cast<std::size_t>(Photos));
+        for (int i = 0; i < Photos; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".jpg";
+            const std::string inSource = Path("src/" + name);
+            const std::string inResult = Path("result/" + name);
+            const bool keptInSource = fs::exists(test::FsPath(inSource));
+            EXPECT_NE(keptInSource, fs::exists(test::FsPath(inResult))) << name;
+            EXPECT_EQ(Read(keptInSource ? inSource : inResult), contents[i]) << name;
+        }
     }
 }
 
