@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <iterator>
 #include <mutex>
-#include <ranges>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
@@ -33,22 +33,22 @@ std::uint64_t PathKey(std::string_view path) {
     return std::hash<std::string_view>{}(path);
 }
 
-/// The items of `range` that `wanted` takes, in their order, split into those that may go side
-/// by side and those that must go one by one. An item changes the file at one path
+/// The items from `first` to `last` that `wanted` takes, in their order, split into those that may
+/// go side by side and those that must go one by one. An item changes the file at one path
 /// (`changed`) and relies on the file at another (`relied`). It may go side by side with the
 /// others only if no other item changes or relies on the path it changes, and none changes the
 /// path it relies on: a journal written by one job has only such items, but two journals joined
 /// into one, or a journal edited by hand, may chain them, where only their order keeps a copy
 /// of each file.
-template <typename Range, typename Wanted, typename Changed, typename Relied>
-auto SplitIndependent(Range&& range, const Wanted& wanted, const Changed& changed,
+template <typename Iterator, typename Wanted, typename Changed, typename Relied>
+auto SplitIndependent(Iterator first, Iterator last, const Wanted& wanted, const Changed& changed,
                       const Relied& relied) {
-    using Item = std::remove_reference_t<std::ranges::range_reference_t<Range>>;
+    using Item = std::remove_reference_t<typename std::iterator_traits<Iterator>::reference>;
     FlatKeySet<1> changes;
     FlatKeySet<1> changedTwice;
     FlatKeySet<1> reliances;
-    for (Item& item : range) {
-        if (wanted(item)) {
+    for (Iterator at = first; at != last; ++at) {
+        if (Item& item = *at; wanted(item)) {
             const std::uint64_t key = PathKey(changed(item));
             if (!changes.Insert({key})) {
                 changedTwice.Insert({key});
@@ -57,8 +57,8 @@ auto SplitIndependent(Range&& range, const Wanted& wanted, const Changed& change
         }
     }
     std::pair<std::vector<Item*>, std::vector<Item*>> split;
-    for (Item& item : range) {
-        if (wanted(item)) {
+    for (Iterator at = first; at != last; ++at) {
+        if (Item& item = *at; wanted(item)) {
             const std::uint64_t key = PathKey(changed(item));
             const bool independent = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
                                      !changes.Contains({PathKey(relied(item))});
@@ -110,15 +110,16 @@ public:
             return item.Destination;
         };
         EachOnThreads(
-            m_plan.m_deleted, [](const UndoPlan::Deleted&) { return true; }, source, destination,
+            m_plan.m_deleted.begin(), m_plan.m_deleted.end(),
+            [](const UndoPlan::Deleted&) { return true; }, source, destination,
             [this](const UndoPlan::Deleted& deleted, bool) {
                 Restore(deleted);
                 return true;
             });
         FlushCopiesBack();
         // Newest first: of a destination announced twice, the newest announcement counts.
-        EachOnThreads(std::views::reverse(m_plan.m_placed), mayBeACopy, destination, source,
-                      [this](const UndoPlan::Placed& placed, bool sideBySide) {
+        EachOnThreads(m_plan.m_placed.rbegin(), m_plan.m_placed.rend(), mayBeACopy, destination,
+                      source, [this](const UndoPlan::Placed& placed, bool sideBySide) {
                           return RemoveCopy(placed, sideBySide);
                       });
         if (m_lock != nullptr) {
@@ -144,17 +145,19 @@ public:
     }
 
 private:
-    /// Runs `step` on the items of `range` that `wanted` takes, telling the progress after each
-    /// with the path it changes: on up to UndoThreads threads, the calling one among them, for
-    /// the items that may go side by side, then one by one, in order, for the others (see
+    /// Runs `step` on the items from `first` to `last` that `wanted` takes, telling the progress
+    /// after each with the path it changes: on up to UndoThreads threads, the calling one among
+    /// them, for the items that may go side by side, then one by one, in order, for the others (see
     /// SplitIndependent) and for those whose step, told it runs side by side, answers false
     /// (it met a file that another thread works on). What a step throws (out of memory, most
     /// likely) stops the other threads at their next item and is thrown again here once they
     /// have stopped.
-    template <typename Range, typename Wanted, typename Changed, typename Relied, typename Step>
-    void EachOnThreads(Range&& range, const Wanted& wanted, const Changed& changed,
+    template <typename Iterator, typename Wanted, typename Changed, typename Relied, typename Step>
+    void EachOnThreads(Iterator first, Iterator last, const Wanted& wanted, const Changed& changed,
                        const Relied& relied, const Step& step) {
-        const auto [independent, chained] = SplitIndependent(range, wanted, changed, relied);
+        const auto split = SplitIndependent(first, last, wanted, changed, relied);
+        const auto& independent = split.first;
+        const auto& chained = split.second;
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
