@@ -42,9 +42,7 @@ void TJobHost::ShowProgress(int maximum, int position, const std::string& path, 
 void TJobHost::ShowMessage(const std::string& text, MessageKind kind) {
     if (kind == MessageKind::Notice) {
         // A note awaits no answer: the job goes on while the window shows it.
-        QMetaObject::invokeMethod(
-            &m_window, [this, text] { m_window.ShowNotice(platform::PathFromBytes(text)); },
-            Qt::QueuedConnection);
+        QueueCall([this, text] { m_window.ShowNotice(platform::PathFromBytes(text)); });
         return;
     }
     QString details;
@@ -109,22 +107,30 @@ std::optional<ProgressReport> TJobHost::TakeProgress() {
     return report;
 }
 
-void TJobHost::CallOnInterfaceThread(std::function<void()> action) {
+std::shared_ptr<TJobHost::Call> TJobHost::QueueCall(std::function<void()> action) {
     auto call = std::make_shared<Call>();
     call->Action = std::move(action);
     {
         const std::lock_guard lock(m_callsMutex);
         if (m_closing) {
-            return;
+            return nullptr;
         }
         m_calls.push_back(call);
     }
     // Carried out as soon as the interface thread is free, rather than at the timer's next tick
     // (the timer still looks at the queue too). Nothing but this queue, guarded by our own
-    // mutex, passes between the two threads; the window outlives the job, which it joins
+    // mutex, passes between the two threads: the request is posted by the method's name, and
+    // the event that carries it is Qt's own. The window outlives the job, which it joins
     // before it goes.
-    QMetaObject::invokeMethod(
-        &m_window, [this] { RunCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_window, "RunJobCalls", Qt::QueuedConnection);
+    return call;
+}
+
+void TJobHost::CallOnInterfaceThread(std::function<void()> action) {
+    const std::shared_ptr<Call> call = QueueCall(std::move(action));
+    if (!call) {
+        return;
+    }
     std::unique_lock lock(m_callsMutex);
     m_callDone.wait(lock, [&] { return call->Done || m_closing; });
 }

@@ -74,6 +74,8 @@ private:
         bool Done = false;
     };
 
+    /// Queues `action` for the interface thread; nothing when closing has begun.
+    std::shared_ptr<Call> QueueCall(std::function<void()> action);
     /// Runs `action` on the interface thread and waits until it has run, or until closing
     /// begins.
     void CallOnInterfaceThread(std::function<void()> action);

@@ -211,6 +211,10 @@ public:
     void JobEmptiedList();
     /// Shows a note of the job that awaits no answer.
     void ShowNotice(const QString& text);
+    /// Carries out the job's pending requests (TJobHost::RunCalls). The job's thread posts it
+    /// by name, so that nothing this program allocates passes between the threads inside Qt's
+    /// event queue, whose locks the thread sanitizer cannot see.
+    Q_INVOKABLE void RunJobCalls();
     /// Shows the progress the job reported since it was last shown.
     void ShowLatestProgress();
 

@@ -240,6 +240,10 @@ void TMainForm::JobEmptiedList() {
     }
 }
 
+void TMainForm::RunJobCalls() {
+    m_host.RunCalls();
+}
+
 void TMainForm::ShowNotice(const QString& text) {
     InfoPanel->setText(text);
 }
