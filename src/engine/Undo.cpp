@@ -380,8 +380,8 @@ private:
             return;
         }
         if (!platform::RemoveFile(placed.Destination)) {
-            // Gone meanwhile (the same file by another name, on a disk that ignores case, for
-            // one): nothing is kept.
+            // Gone meanwhile, removed by someone else: nothing is kept. (Two names of one file
+            // are never removed side by side: see Claim.)
             if (errno != ENOENT) {
                 Leave(placed.Destination, "kept: " + platform::ErrorText(errno));
             }

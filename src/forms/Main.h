@@ -268,10 +268,9 @@ private:
     void AboutProgramClick();
     /// Puts back what the last sort did, after the user has seen how many files that is.
     void UndoLastSortClick();
-    /// Runs `work` on a thread of its own while the window stays drawn and closed to input,
-    /// calling `tick` (when given) on this thread every 20 ms meanwhile; then clears the
-    /// progress bar.
-    void RunBesideWindow(const std::function<void()>& work, const std::function<void()>& tick = {});
+    /// Runs `work` on a thread of its own while the window stays drawn and closed to input;
+    /// then clears the progress bar.
+    void RunBesideWindow(const std::function<void()>& work);
     void ResultDirectoryChange(const QString& text);
     std::vector<std::string> ChooseFiles(const QString& title);
     /// Remembers folders that could not be listed, for the next job to report.

@@ -25,20 +25,16 @@
 
 namespace tessavo {
 
-void TMainForm::RunBesideWindow(const std::function<void()>& work,
-                                const std::function<void()>& tick) {
+void TMainForm::RunBesideWindow(const std::function<void()>& work) {
     // The window stays drawn, and closed to input, meanwhile. The work's thread only sets a
-    // flag at its end: every Qt call stays on this thread, which looks at it (and calls `tick`,
-    // when given) fifty times a second.
+    // flag at its end: every Qt call stays on this thread, which looks at it fifty times a
+    // second.
     setEnabled(false);
     std::atomic<bool> done{false};
     QEventLoop wait;
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (tick) {
-            tick();
-        }
         if (done.load()) {
             wait.quit();
         }
@@ -81,12 +77,11 @@ void TMainForm::UndoLastSortClick() {
     std::string error;
     std::optional<UndoPlan> plan;
     std::size_t count = 0;
-    RunBesideWindow(
-        [&] {
-            plan = UndoPlan::Read(*last, &error);
-            count = plan ? plan->FilesToPutBack() : 0;
-        },
-        [this] { Progress->setRange(0, 0); });
+    Progress->setRange(0, 0);  // busy, for as long as it takes; cleared when done
+    RunBesideWindow([&] {
+        plan = UndoPlan::Read(*last, &error);
+        count = plan ? plan->FilesToPutBack() : 0;
+    });
     if (!plan) {
         ShowMessageBox(
             Message("Отмена невозможна:") + QLatin1Char(' ') + platform::PathFromBytes(error),
