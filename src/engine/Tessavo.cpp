@@ -157,23 +157,58 @@ void Tessavo::Execute() {
 
 void Tessavo::Run() {
     m_state.DuplicatesAtTarget = 0;
+    const std::optional<std::string> resultDirectory = CheckStart();
+    if (!resultDirectory) {
+        return;
+    }
+    // Two jobs in one result folder could each store the same file under its own name: one
+    // waits for the other. A dry run writes nothing and needs no lock.
+    platform::ResultFolderLock lock;
+    if (!PrepareResult(*resultDirectory, lock)) {
+        return;
+    }
+    std::optional<std::vector<ExifData>> collected = Collect();
+    if (!collected) {
+        return;
+    }
+    // The job reads the records it shares with the front end: held once, not copied.
+    const std::shared_ptr<const std::vector<ExifData>> shared =
+        m_state.ShareJobRecords(std::move(*collected));
+    const std::vector<ExifData>& records = *shared;
+    std::optional<Distinct> distinct = DropDuplicates(records);
+    if (!distinct) {
+        return;
+    }
+    m_host.ClearSourceList();
+    platform::ReleaseFreedMemory();
+    if (!PlaceAll(records, distinct->Order, lock)) {
+        return;
+    }
+    Finish(distinct->Order.size(), distinct->Duplicates);
+}
+
+std::optional<std::string> Tessavo::CheckStart() {
     if (m_host.SourceCount() == 0) {
         m_outcome = Outcome::NotStarted;
         m_host.ShowMessage(Message("Необходимо добавить файлы для обработки"),
                            MessageKind::StartCheck);
-        return;
+        return std::nullopt;
     }
     m_state.JobRunning = true;
 
-    const std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
+    std::string resultDirectory = std::string(platform::TrimSpaces(m_host.ResultDirectory()));
     if (resultDirectory.empty()) {
         m_state.JobRunning = false;
         m_outcome = Outcome::NotStarted;
         m_host.ShowMessage(
             Message("Выберите директорию, в которой будет расположена структура фотографий."),
             MessageKind::StartCheck);
-        return;
+        return std::nullopt;
     }
+    return resultDirectory;
+}
+
+bool Tessavo::PrepareResult(const std::string& resultDirectory, platform::ResultFolderLock& lock) {
     // The folders made for the result, outermost first, for the journal.
     std::vector<std::string> created;
     if (!m_dryRun && !platform::Exists(resultDirectory)) {
@@ -184,11 +219,8 @@ void Tessavo::Run() {
         }
         platform::CreateDirectories(resultDirectory);  // a failure shows in the copies
     }
-    // Two jobs in one result folder could each store the same file under its own name: one
-    // waits for the other. A dry run writes nothing and needs no lock.
-    platform::ResultFolderLock lock;
     if (!m_dryRun && !TakeResultFolder(lock, resultDirectory)) {
-        return;
+        return false;
     }
     m_state.ClearJobRecords();
     if (!m_dryRun && !m_journalPath.empty()) {
@@ -198,7 +230,10 @@ void Tessavo::Run() {
     for (const platform::ScanFailure& failure : m_host.SourceFailures()) {
         ReportUnreadable(failure.Path, failure.Reason);
     }
+    return true;
+}
 
+std::optional<std::vector<ExifData>> Tessavo::Collect() {
     // Collection. The list is read item by item, as it stands at each step; files are dated on
     // worker threads a little ahead of the item being reported, and taken back in list order.
     constexpr std::size_t LookAhead = 256;
@@ -236,7 +271,7 @@ void Tessavo::Run() {
         }
         if (StopNow()) {
             m_state.SetJobRecords(std::move(collected));
-            return;
+            return std::nullopt;
         }
         std::string unreadable;
         if (std::optional<ExifData> record = collector.Next(&unreadable)) {
@@ -253,11 +288,10 @@ void Tessavo::Run() {
     }
     seen = {};  // the paths are in the records now
     platform::ReleaseFreedMemory();
-    // The job reads the records it shares with the front end: held once, not copied.
-    const std::shared_ptr<const std::vector<ExifData>> shared =
-        m_state.ShareJobRecords(std::move(collected));
-    const std::vector<ExifData>& records = *shared;
+    return collected;
+}
 
+std::optional<Tessavo::Distinct> Tessavo::DropDuplicates(const std::vector<ExifData>& records) {
     // Duplicate search: the first of each group of identical files, in list order, stays.
     const int estimate = ComparisonEstimateFor(m_host.SourceCount());
     m_state.ComparisonEstimate = estimate;
@@ -296,7 +330,7 @@ void Tessavo::Run() {
     order.resize(distinct);
     std::sort(duplicates.begin(), duplicates.end());  // told in list order
     if (StopNow()) {
-        return;
+        return std::nullopt;
     }
     m_state.ComparisonEstimate = 0;
     m_state.ComparisonCount = 0;
@@ -305,9 +339,11 @@ void Tessavo::Run() {
         m_host.ReportPlacement(records[dropped], PlacementKind::Duplicate, records[kept].FileName,
                                {});
     }
-    m_host.ClearSourceList();
-    platform::ReleaseFreedMemory();
+    return Distinct{std::move(order), duplicates.size()};
+}
 
+bool Tessavo::PlaceAll(const std::vector<ExifData>& records, const std::vector<std::size_t>& order,
+                       platform::ResultFolderLock& lock) {
     // Copy phase, in the sorted order: ascending size, equal sizes in content order.
     // Files that belong together (a Live Photo's video, a raw file's JPEG) are placed with the
     // first photo of their name, at its turn.
@@ -342,7 +378,7 @@ void Tessavo::Run() {
         if (StopNow()) {
             placement.FlushMoves();
             ReportDeletions(placement.FinishDeletions());
-            return;
+            return false;
         }
         if (pairs.Follows(index)) {
             continue;  // placed with its group
@@ -368,15 +404,19 @@ void Tessavo::Run() {
     }
     placement.FlushMoves();
     ReportDeletions(placement.FinishDeletions());
-    Journal("ended", {JournalTime(), "distinct=" + std::to_string(order.size()) +
-                                         " duplicates=" + std::to_string(duplicates.size()) +
+    return true;
+}
+
+void Tessavo::Finish(std::size_t distinct, std::size_t duplicates) {
+    Journal("ended", {JournalTime(), "distinct=" + std::to_string(distinct) +
+                                         " duplicates=" + std::to_string(duplicates) +
                                          " not-copied=" + std::to_string(m_failedCopies.load()) +
                                          " unreadable=" + std::to_string(m_failedReads.load()) +
                                          " kept=" + std::to_string(m_failedDeletions.load())});
     m_state.JobRunning = false;
     m_outcome = Outcome::Completed;
 
-    const int found = static_cast<int>(duplicates.size()) + m_state.DuplicatesAtTarget.load();
+    const int found = static_cast<int>(duplicates) + m_state.DuplicatesAtTarget.load();
     std::string summary = Message("Обработка завершена, найдено") + " " + std::to_string(found) +
                           " " + Message("дубликатов.");
     // Nothing that failed goes unsaid: each kind of failure has its line.

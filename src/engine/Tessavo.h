@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -109,7 +110,33 @@ public:
     bool AnyFailed() const { return FailedCopies() + FailedReads() + FailedDeletions() > 0; }
 
 private:
+    /// The files kept by the duplicate search.
+    struct Distinct {
+        /// Indexes of the records kept, in the order they are placed: ascending size, equal
+        /// sizes in content order.
+        std::vector<std::size_t> Order;
+        /// How many records were dropped as duplicates of a kept one.
+        std::size_t Duplicates = 0;
+    };
+
+    /// The job's steps in turn; each step that can end the job says so by what it returns.
     void Run();
+    /// The start checks: the trimmed result directory, or none when the job must not start
+    /// (the user was told).
+    std::optional<std::string> CheckStart();
+    /// Makes the result directory, takes `lock` on it and starts the journal. False when the
+    /// job must not go on.
+    bool PrepareResult(const std::string& resultDirectory, platform::ResultFolderLock& lock);
+    /// Dates every listed file, in list order; none when stopped (what was collected is
+    /// handed to the job state).
+    std::optional<std::vector<ExifData>> Collect();
+    /// Finds the byte-identical duplicates among `records` and reports them; none when stopped.
+    std::optional<Distinct> DropDuplicates(const std::vector<ExifData>& records);
+    /// Places the records of `order` with the files paired with them. False when stopped.
+    bool PlaceAll(const std::vector<ExifData>& records, const std::vector<std::size_t>& order,
+                  platform::ResultFolderLock& lock);
+    /// Ends the journal and shows the summary of a job that went to its end.
+    void Finish(std::size_t distinct, std::size_t duplicates);
     /// Takes `lock` on the result folder `folder` as SetWaitForResultFolder asks. False, with
     /// the outcome set and the user told, when the job must not go on.
     bool TakeResultFolder(platform::ResultFolderLock& lock, const std::string& folder);

@@ -272,11 +272,8 @@ TEST_F(SortJobTest, EveryThreadOfAJobCarriesItsName) {
             Write("in/" + std::to_string(i) + ".jpg", "photo " + std::to_string(100 + i)));
     }
     std::set<std::string> seen;
-    m_host.OnProgress = [&](const ProgressCall& call) {
-        if (call.Label == "скопировано") {
-            seen.merge(ThreadNames());
-        }
-    };
+    // Each pool lives only through its step: the names are gathered at every step.
+    m_host.OnProgress = [&](const ProgressCall&) { seen.merge(ThreadNames()); };
     Tessavo job(m_state, m_host, m_settings, nullptr);
     job.Start();
     job.Wait();
