@@ -35,6 +35,15 @@ QLabel* NamedLabel(const char* name, const QString& caption, QWidget* parent) {
     return label;
 }
 
+/// The languages month names can be written in, as the language boxes list them.
+QStringList MonthLanguages() {
+    QStringList languages;
+    for (std::string_view item : MonthLanguageItems) {
+        languages << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    }
+    return languages;
+}
+
 }  // namespace
 
 TSettingsForm::TSettingsForm(Settings& values, QWidget* parent)
@@ -55,15 +64,32 @@ void TSettingsForm::CreateControls() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    QStringList languages;
-    for (std::string_view item : MonthLanguageItems) {
-        languages << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    AddOptionBoxes(layout);
+    AddPlaceholderHelp(layout);
+    AddHierarchyGroup(layout);
+    AddRenameGroup(layout);
+
+    scroll->setWidget(content);
+    Save = new QPushButton(QStringLiteral("Сохранить"), this);
+    Save->setObjectName("Save");
+    auto* dialog = new QVBoxLayout(this);
+    dialog->addWidget(scroll, 1);
+    dialog->addWidget(Save);
+
+    // Enter in an edit field presses no button: neither a level change nor a save is wanted
+    // by accident.
+    for (QPushButton* button : {UpdateLevelButton, AddLevelButton, Save}) {
+        button->setAutoDefault(false);
     }
 
+    ConnectControls();
+}
+
+void TSettingsForm::AddOptionBoxes(QVBoxLayout* layout) {
     LangLabel = NamedLabel("LangLabel", QStringLiteral("Язык интерфейса"), this);
     LangBox = new QComboBox(this);
     LangBox->setObjectName("LangBox");
-    LangBox->addItems(languages);
+    LangBox->addItems(MonthLanguages());
     // The interface language comes from settings.ini alone; the box only shows it.
     LangBox->setEnabled(false);
     layout->addWidget(LangLabel);
@@ -118,7 +144,9 @@ void TSettingsForm::CreateControls() {
     RenameOriginalFile->setObjectName("RenameOriginalFile");
     layout->addWidget(DeleteOriginalFile);
     layout->addWidget(RenameOriginalFile);
+}
 
+void TSettingsForm::AddPlaceholderHelp(QVBoxLayout* layout) {
     layout->addWidget(NamedLabel(
         "YearLabel", QStringLiteral("$YYYY - плейсхолдер года, возможен также $YY"), this));
     layout->addWidget(
@@ -135,11 +163,13 @@ void TSettingsForm::CreateControls() {
     MonthLang = NamedLabel("MonthLang", QStringLiteral("Язык названия месяца"), this);
     MonthLangBox = new QComboBox(this);
     MonthLangBox->setObjectName("MonthLangBox");
-    MonthLangBox->addItems(languages);
+    MonthLangBox->addItems(MonthLanguages());
     monthRow->addWidget(MonthLang);
     monthRow->addWidget(MonthLangBox, 1);
     layout->addLayout(monthRow);
+}
 
+void TSettingsForm::AddHierarchyGroup(QVBoxLayout* layout) {
     sGroupBox1 = new QGroupBox(QStringLiteral("Иерархия фотографий"), this);
     sGroupBox1->setObjectName("sGroupBox1");
     auto* levels = new QVBoxLayout(sGroupBox1);
@@ -172,7 +202,9 @@ void TSettingsForm::CreateControls() {
     levels->addWidget(ExampleLabel);
     levels->addWidget(ExamplePathEdit);
     layout->addWidget(sGroupBox1);
+}
 
+void TSettingsForm::AddRenameGroup(QVBoxLayout* layout) {
     RenameFileGroup =
         new QGroupBox(QStringLiteral("Задать новое имя файла (по выражениям выше)"), this);
     RenameFileGroup->setObjectName("RenameFileGroup");
@@ -189,20 +221,9 @@ void TSettingsForm::CreateControls() {
     rename->addWidget(RenameSimpleLabel);
     rename->addWidget(RenameSimpleResult);
     layout->addWidget(RenameFileGroup);
+}
 
-    scroll->setWidget(content);
-    Save = new QPushButton(QStringLiteral("Сохранить"), this);
-    Save->setObjectName("Save");
-    auto* dialog = new QVBoxLayout(this);
-    dialog->addWidget(scroll, 1);
-    dialog->addWidget(Save);
-
-    // Enter in an edit field presses no button: neither a level change nor a save is wanted
-    // by accident.
-    for (QPushButton* button : {UpdateLevelButton, AddLevelButton, Save}) {
-        button->setAutoDefault(false);
-    }
-
+void TSettingsForm::ConnectControls() {
     connect(LangBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         Edit([index](SettingsValues& values) { values.LangBox = index; });
     });

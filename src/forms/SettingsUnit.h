@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tessavo {
 
@@ -106,7 +107,18 @@ protected:
 private:
     /// Builds what the dialog needs before it is first shown.
     void FormCreate();
+    /// Makes the controls and lays them out, then connects them to the options.
     void CreateControls();
+    /// The language box and the option check boxes.
+    void AddOptionBoxes(QVBoxLayout* layout);
+    /// What the placeholders of levels and names stand for, and the month-name language.
+    void AddPlaceholderHelp(QVBoxLayout* layout);
+    /// The level list, its edit and buttons, and the example path.
+    void AddHierarchyGroup(QVBoxLayout* layout);
+    /// The new-name expression and its example.
+    void AddRenameGroup(QVBoxLayout* layout);
+    /// Each control edits its option; the buttons and list run their handlers.
+    void ConnectControls();
     void VideoWithPhotoCheckBoxClick();
     void UndefFileBoxClick();
     void RenameExpressionChange();
