@@ -33,35 +33,50 @@ std::uint64_t PathKey(std::string_view path) {
     return std::hash<std::string_view>{}(path);
 }
 
+/// How an item treats the file it relies on.
+enum class Reliance {
+    /// It only reads it: any number of items may rely on one file side by side.
+    Shared,
+    /// It takes it away (a rename): of the items that rely on one path, only the first in order
+    /// may have it, so they all go one by one.
+    Consumed,
+};
+
 /// The items from `first` to `last` that `wanted` takes, in their order, split into those that may
 /// go side by side and those that must go one by one. An item changes the file at one path
 /// (`changed`) and relies on the file at another (`relied`). It may go side by side with the
 /// others only if no other item changes or relies on the path it changes, and none changes the
-/// path it relies on: a journal written by one job has only such items, but two journals joined
-/// into one, or a journal edited by hand, may chain them, where only their order keeps a copy
-/// of each file.
+/// path it relies on (nor relies on it too, when the reliance is `Consumed`): a journal written by
+/// one job has only such items, but two journals joined into one, or a journal edited by hand,
+/// may chain them, where only their order keeps a copy of each file.
 template <typename Iterator, typename Wanted, typename Changed, typename Relied>
 auto SplitIndependent(Iterator first, Iterator last, const Wanted& wanted, const Changed& changed,
-                      const Relied& relied) {
+                      const Relied& relied, Reliance reliance) {
     using Item = std::remove_reference_t<typename std::iterator_traits<Iterator>::reference>;
     FlatKeySet<1> changes;
     FlatKeySet<1> changedTwice;
     FlatKeySet<1> reliances;
+    FlatKeySet<1> reliedTwice;
     for (Iterator at = first; at != last; ++at) {
         if (Item& item = *at; wanted(item)) {
             const std::uint64_t key = PathKey(changed(item));
             if (!changes.Insert({key})) {
                 changedTwice.Insert({key});
             }
-            reliances.Insert({PathKey(relied(item))});
+            const std::uint64_t reliedKey = PathKey(relied(item));
+            if (!reliances.Insert({reliedKey}) && reliance == Reliance::Consumed) {
+                reliedTwice.Insert({reliedKey});
+            }
         }
     }
     std::pair<std::vector<Item*>, std::vector<Item*>> split;
     for (Iterator at = first; at != last; ++at) {
         if (Item& item = *at; wanted(item)) {
             const std::uint64_t key = PathKey(changed(item));
+            const std::uint64_t reliedKey = PathKey(relied(item));
             const bool independent = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
-                                     !changes.Contains({PathKey(relied(item))});
+                                     !changes.Contains({reliedKey}) &&
+                                     !reliedTwice.Contains({reliedKey});
             (independent ? split.first : split.second).push_back(&item);
         }
     }
@@ -96,22 +111,22 @@ public:
             m_total += static_cast<std::size_t>(movesBack(placed)) +
                        static_cast<std::size_t>(mayBeACopy(placed));
         }
-        for (const UndoPlan::Placed& placed : m_plan.m_placed) {
-            if (movesBack(placed)) {
-                MoveBack(placed);
-                Done(placed.Source);
-            }
-        }
-        // The deleted sources come back on several threads, as the copies then go: each is a
-        // copy of a file and a comparison, or a removal that can wait on the disk. Items that
-        // share a path with another go afterwards on this thread alone, in order.
+        // The moved files go back, then the deleted sources come back, then the copies go, each
+        // pass on several threads: a rename or a removal can wait on the disk, and a copy back
+        // is a copy of a file and a comparison. Items that share a path with another go
+        // afterwards on this thread alone, in order.
         const auto source = [](const auto& item) -> const std::string& { return item.Source; };
         const auto destination = [](const auto& item) -> const std::string& {
             return item.Destination;
         };
+        EachOnThreads(m_plan.m_placed.begin(), m_plan.m_placed.end(), movesBack, source,
+                      destination, Reliance::Consumed,
+                      [this](const UndoPlan::Placed& placed, bool sideBySide) {
+                          return MoveBack(placed, sideBySide);
+                      });
         EachOnThreads(
             m_plan.m_deleted.begin(), m_plan.m_deleted.end(),
-            [](const UndoPlan::Deleted&) { return true; }, source, destination,
+            [](const UndoPlan::Deleted&) { return true; }, source, destination, Reliance::Shared,
             [this](const UndoPlan::Deleted& deleted, bool) {
                 Restore(deleted);
                 return true;
@@ -119,7 +134,8 @@ public:
         FlushCopiesBack();
         // Newest first: of a destination announced twice, the newest announcement counts.
         EachOnThreads(m_plan.m_placed.rbegin(), m_plan.m_placed.rend(), mayBeACopy, destination,
-                      source, [this](const UndoPlan::Placed& placed, bool sideBySide) {
+                      source, Reliance::Shared,
+                      [this](const UndoPlan::Placed& placed, bool sideBySide) {
                           return RemoveCopy(placed, sideBySide);
                       });
         if (m_lock != nullptr) {
@@ -154,8 +170,8 @@ private:
     /// have stopped.
     template <typename Iterator, typename Wanted, typename Changed, typename Relied, typename Step>
     void EachOnThreads(Iterator first, Iterator last, const Wanted& wanted, const Changed& changed,
-                       const Relied& relied, const Step& step) {
-        const auto split = SplitIndependent(first, last, wanted, changed, relied);
+                       const Relied& relied, Reliance reliance, const Step& step) {
+        const auto split = SplitIndependent(first, last, wanted, changed, relied, reliance);
         const auto& independent = split.first;
         const auto& chained = split.second;
         std::atomic<std::size_t> next{0};
@@ -242,33 +258,41 @@ private:
     }
 
     /// A file moved by the job goes back by renaming, when it is still at its destination
-    /// and its source's name is free.
-    void MoveBack(const UndoPlan::Placed& placed) {
+    /// and its source's name is free. With `sideBySide` (other threads move files back
+    /// meanwhile), false when the file went from its destination between the look and the
+    /// rename: under another spelling of its path, another item may have taken it, and the
+    /// one-by-one pass decides as the journal's order does.
+    bool MoveBack(const UndoPlan::Placed& placed, bool sideBySide) {
         if (platform::Exists(placed.Source)) {
-            return;  // never moved, or back already
+            return true;  // never moved, or back already
         }
         const std::optional<platform::FileIdentity> now = platform::IdentityOf(placed.Destination);
         if (!now) {
-            return;  // announced, never moved
+            return true;  // announced, never moved
         }
         if (placed.Identity && !now->Unchanged(*placed.Identity)) {
             Leave(placed.Source, "not restored: " + placed.Destination + " changed since the sort");
-            return;
+            return true;
         }
         std::string error;
         if (!platform::CreateDirectories(std::string(platform::FolderPart(placed.Source)),
                                          &error)) {
             Leave(placed.Source, "not restored: " + error);
-            return;
+            return true;
         }
         switch (platform::MoveNoReplace(placed.Destination, placed.Source, nullptr, &error)) {
-            case platform::MoveStatus::Moved:
+            case platform::MoveStatus::Moved: {
+                const std::lock_guard lock(m_mutex);
                 ++m_report.Restored;
                 Note("restored", {placed.Source, placed.Destination});
-                return;
+                return true;
+            }
             case platform::MoveStatus::NameTaken:
-                return;  // something took the source's name meanwhile: nothing to bring back
+                return true;  // something took the source's name meanwhile: nothing to bring back
             case platform::MoveStatus::NotMoved:
+                if (sideBySide && !platform::Exists(placed.Destination)) {
+                    return false;
+                }
                 break;
         }
         // Renaming refused: copied back, and the moved file goes once the copy is verified and
@@ -276,6 +300,7 @@ private:
         if (CopyBack(placed.Source, placed.Destination, true)) {
             platform::RemoveFile(placed.Destination);
         }
+        return true;
     }
 
     /// A source the job deleted comes back as a copy of the file that held its bytes. Runs on

@@ -454,6 +454,40 @@ TEST_F(UndoTest, CopiesThatRelyOnEachOtherKeepOneOfEachPhoto) {
     }
 }
 
+TEST_F(UndoTest, AFileMovedTwiceGoesBackToTheFirstSourceOfTheJournal) {
+    // Two journals joined into one: two jobs moved a photo to one destination (the first move
+    // was undone by hand in between). Moves go back on several threads, but the two moves of
+    // one destination go in the journal's order, so the first job's source gets the file.
+    constexpr int Photos = 32;
+    MakeFolder("src");
+    MakeFolder("result");
+    std::string error;
+    std::unique_ptr<JobJournal> joined = JobJournal::Create(m_journal, "job", &error);
+    ASSERT_TRUE(joined) << error;
+    for (int i = 0; i < Photos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const std::string moved = Write("result/" + name, "photo " + std::to_string(i));
+        for (const std::string& source : {Path("src/first-" + name), Path("src/second-" + name)}) {
+            joined->Add("move", {source, moved});
+            joined->AddWithIdentity("moved", source, moved, *platform::IdentityOf(moved));
+        }
+    }
+    joined->Sync();
+    joined.reset();
+
+    const UndoReport report = Undo();
+    for (const auto& [path, reason] : report.Left) {
+        ADD_FAILURE() << path << ": " << reason;
+    }
+    EXPECT_EQ(report.Restored, static_cast<std::size_t>(Photos));
+    for (int i = 0; i < Photos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        EXPECT_EQ(Read(Path("src/first-" + name)), "photo " + std::to_string(i));
+        EXPECT_FALSE(fs::exists(test::FsPath(Path("src/second-" + name)))) << name;
+    }
+    EXPECT_TRUE(ResultFiles().empty());
+}
+
 TEST_F(UndoTest, ADamagedJournalIsUndoneAsFarAsItCanBeRead) {
     MakeLibrary();
     Sort(false);
