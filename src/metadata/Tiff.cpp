@@ -1,6 +1,7 @@
 // The capture dates of a TIFF structure: a TIFF file, a TIFF-based raw file, or the Exif block
 // of a JPEG, PNG or HEIF file. IFD0 is read, then the Exif IFD it points to; the dates are
-// DateTimeOriginal and DateTimeDigitized wherever they stand. IFD0's DateTime (0x0132) is the
+// DateTimeOriginal and DateTimeDigitized wherever they stand, those of the Exif IFD (their
+// standard place) before those some scanners write into IFD0. IFD0's DateTime (0x0132) is the
 // time of the last change and is deliberately not read. An XMP packet (0x02BC) or IPTC record
 // (0x83BB) stored in IFD0 is read when no original date was found.
 //
@@ -205,13 +206,18 @@ void ReadTiffDates(ByteSource& source, std::uint64_t offset, PhotoDates& dates) 
     int listed = 1;
     ValueRef xmp;
     ValueRef iptc;
+    std::optional<IfdFindings> ifd0;
     for (int i = 0; i < listed; ++i) {
         const std::optional<IfdFindings> found = ReadIfd(source, offset, ifds[i], *order);
         if (!found) {
             continue;
         }
-        OfferDate(source, found->original, dates.ExifOriginal);
-        OfferDate(source, found->digitized, dates.ExifDigitized);
+        if (i == 0) {
+            ifd0 = found;  // its dates are offered after the other IFDs'
+        } else {
+            OfferDate(source, found->original, dates.ExifOriginal);
+            OfferDate(source, found->digitized, dates.ExifDigitized);
+        }
         if (found->exifIfd != 0 && listed < MaxIfds &&
             std::find(ifds.begin(), ifds.begin() + listed, found->exifIfd) ==
                 ifds.begin() + listed) {
@@ -223,6 +229,10 @@ void ReadTiffDates(ByteSource& source, std::uint64_t offset, PhotoDates& dates) 
         if (!iptc.present) {
             iptc = found->iptc;
         }
+    }
+    if (ifd0) {
+        OfferDate(source, ifd0->original, dates.ExifOriginal);
+        OfferDate(source, ifd0->digitized, dates.ExifDigitized);
     }
     if (dates.Complete()) {
         return;

@@ -6,8 +6,8 @@ own) exiftool reads the raw tags, and this script applies the program's preceden
 
 - a photo: Exif DateTimeOriginal (Exif IFD, then IFD0), Exif DateTimeDigitized, XMP
   exif:DateTimeOriginal, XMP photoshop:DateCreated, IPTC DateCreated with TimeCreated, XMP
-  xmp:CreateDate; then the earliest "YYYY:MM:DD HH:MM:SS" text of the first 10000 bytes; then
-  the date in the file name;
+  xmp:CreateDate; then the earliest "YYYY:MM:DD HH:MM:SS" text of the first 10000 bytes, as it
+  stands (only the zero date is none); then the date in the file name;
 - a video: its ".THM" companion, read like a photo; the QuickTime creationdate item (the
   wall-clock time written); the movie header's creation time and the Matroska DateUTC (UTC, as
   local time); the AVI IDIT text; then the date in the file name.
@@ -108,7 +108,10 @@ def head_date(path):
     with open(path, "rb") as f:
         head = f.read(HEAD_LIMIT)
     found = [m.group().decode() for m in HEAD_DATE.finditer(head)]
-    return wall_clock(min(found)) if found else None
+    # The earliest text is taken as it stands, a month 13 or an hour 25 included; only the zero
+    # date means no date.
+    earliest = min(found) if found else None
+    return None if earliest == "0000:00:00 00:00:00" else earliest
 
 
 def name_date(path):

@@ -27,6 +27,12 @@ TEST(TiffTest, DatesComeFromTheExifIfdAndIfd0InEitherByteOrder) {
                                    {Ascii(0x9003, Original), Ascii(0x9004, Digitized)}),
              Original, Digitized},
             {"IFD0", BuildTiff(little, {Ascii(0x9003, Original)}), Original, nullptr},
+            // The Exif IFD is the standard place: its dates win over those of IFD0, which
+            // stand in for them only where the Exif IFD's are missing or no date.
+            {"both, the Exif IFD's win",
+             BuildTiff(little, {Ascii(0x9003, "2001:01:01 01:01:01"), Ascii(0x9004, Digitized)},
+                       {Ascii(0x9003, Original), Ascii(0x9004, "2013:13:01 00:00:00")}),
+             Original, Digitized},
             {"zero original, real digitized",
              BuildTiff(little, {}, {Ascii(0x9003, "0000:00:00 00:00:00"),
                                     Ascii(0x9004, Digitized)}),
