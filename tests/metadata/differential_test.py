@@ -13,7 +13,8 @@ own) exiftool reads the raw tags, and this script applies the program's preceden
   local time); the AVI IDIT text; then the date in the file name.
 
 A value that is not a real date and time is skipped, and so is a video date at or before
-1970-01-01 00:00:00 UTC. Zone offsets of photo dates are ignored (the wall-clock time written is
+1970-01-01 00:00:00 (UTC for a UTC value, as written for a wall-clock one) or more than a day
+after now. Zone offsets of photo dates are ignored (the wall-clock time written is
 the time taken). exiftool has no name rule: the name stand-in here knows the phones' pattern
 YYYYMMDD_HHMMSS (IMG_20180725_163423.jpg), the one the name fixtures use.
 
@@ -32,8 +33,10 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 HEAD_LIMIT = 10000
+ONE_DAY = 24 * 60 * 60
 SKIPPED = 77
 NOT_FIXTURES = {"README.md", "make-fixtures"}
 VIDEO_EXTENSIONS = {".avi", ".mpeg", ".3gp", ".mpg", ".mp4", ".mov", ".mkv", ".webm", ".mts",
@@ -87,9 +90,17 @@ def utc_as_local(value):
     offset = int(zone[1:3]) * 60 + int(zone[-2:])
     aware = when.replace(tzinfo=datetime.timezone(
         datetime.timedelta(minutes=offset if zone[0] == "+" else -offset)))
-    if aware.timestamp() <= 0:
+    if not 0 < aware.timestamp() <= time.time() + ONE_DAY:
         return None
     return text(aware.astimezone().replace(tzinfo=None))
+
+
+def video_wall_clock(value):
+    """A video's wall-clock date text, or None when it lies at or before the start of 1970 or
+    more than a day after now (local time)."""
+    date = wall_clock(value)
+    latest = text(datetime.datetime.fromtimestamp(time.time() + ONE_DAY))
+    return date if date and "1970:01:01 00:00:00" < date <= latest else None
 
 
 def iptc(tags):
@@ -146,10 +157,10 @@ def video_date(path, tags, companion, companion_tags):
         date, _ = photo_date(companion, companion_tags)
         if date:
             return date, "companion"
-    for read in (lambda: wall_clock(tags.get("Keys:CreationDate")),
+    for read in (lambda: video_wall_clock(tags.get("Keys:CreationDate")),
                  lambda: utc_as_local(tags.get("QuickTime:CreateDate")),
                  lambda: utc_as_local(tags.get("Matroska:DateTimeOriginal")),
-                 lambda: wall_clock(tags.get("RIFF:DateTimeOriginal"))):
+                 lambda: video_wall_clock(tags.get("RIFF:DateTimeOriginal"))):
         date = read()
         if date:
             return date, "video"
