@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tessavo {
@@ -80,5 +82,16 @@ private:
     /// 64 less the number of bits of a slot's index.
     unsigned m_shift = 64;
 };
+
+/// A text by two independent 64-bit hashes of its bytes, the standard one and FNV-1a: two
+/// different texts that agree on both (about one chance in 2^128) are all that could be taken for
+/// one.
+inline FlatKeySet<2>::Key TextKey(std::string_view text) {
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (const char c : text) {
+        fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return {std::hash<std::string_view>{}(text), fnv};
+}
 
 }  // namespace tessavo

@@ -295,6 +295,12 @@ GroupPlacement::Step GroupPlacement::PutInPlace(Attempt& attempt, std::size_t i,
     }
 }
 
+bool GroupPlacement::LeavesSource(const GroupFile& file) const {
+    return m_shared != nullptr &&
+           (file.Role == GroupRole::Thumb || file.Role == GroupRole::Sidecar) &&
+           m_shared->TakenLater(file.Source);
+}
+
 std::string GroupPlacement::MoveBack(const Attempt& attempt, const std::vector<Arrival>& arrivals) {
     std::string left;
     for (std::size_t i = arrivals.size(); i-- > 0;) {
@@ -342,12 +348,17 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         }
         return attempt.Outcome();
     }
+    // The sources that go once the group is in place: with deletion on, all but companions
+    // that later groups take too.
+    const auto sourceGoes = [&](std::size_t i) {
+        return deletions != nullptr && !LeavesSource(group.Files()[i]);
+    };
     if (m_journal != nullptr && !deferred) {
         // Announced before any of it happens, so that a job killed halfway leaves every file
         // it put in place named in its journal.
         for (std::size_t i = 0; i < group.Size(); ++i) {
             if (attempt.HolderAt(i) == Holder::Free) {
-                m_journal->Add(deletions != nullptr ? "move" : "copy",
+                m_journal->Add(sourceGoes(i) ? "move" : "copy",
                                {group.Files()[i].Source, names[i]});
             }
         }
@@ -359,7 +370,7 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
             continue;
         }
         std::string error;
-        const Step step = PutInPlace(attempt, i, prepared, deletions != nullptr, arrivals[i], error,
+        const Step step = PutInPlace(attempt, i, prepared, sourceGoes(i), arrivals[i], error,
                                      i == 0 ? moved : nullptr);
         if (step == Step::Done) {
             if (m_journal != nullptr) {
@@ -385,6 +396,9 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
     // go. The companions are queued before the files they belong to.
     for (std::size_t i = group.Size(); deletions != nullptr && i-- > 0;) {
         const std::string& source = group.Files()[i].Source;
+        if (!sourceGoes(i)) {
+            continue;
+        }
         if (attempt.HolderAt(i) == Holder::Free && !arrivals[i].Moved) {
             deletions->Add(source, names[i], arrivals[i].Identity, DeletionQueue::Origin::Copied);
         } else if (attempt.HolderAt(i) == Holder::Same && attempt.Source(i)) {

@@ -17,6 +17,7 @@
 #include "engine/FlatKeySet.h"
 #include "engine/JobJournal.h"
 #include "engine/MoveBatch.h"
+#include "engine/SharedCompanions.h"
 #include "engine/SortHost.h"
 #include "platform/SafeCopy.h"
 
@@ -79,6 +80,9 @@ public:
     /// The journal that hears of every copy and move, announced before it is made. Must
     /// outlive the placements; none by default.
     void SetJournal(JobJournal* journal) { m_journal = journal; }
+    /// The companions that groups placed later take too: with deletion on, such a companion is
+    /// copied and its source left for them. Must outlive the placements; none by default.
+    void SetSharedCompanions(const SharedCompanions* shared) { m_shared = shared; }
 
     /// Moves waiting in the batch being filled.
     std::size_t DeferredMoves() const { return m_filling.Groups.size(); }
@@ -124,6 +128,9 @@ private:
         platform::FileIdentity Identity;
     };
     enum class Step { Done, NameTaken, Failed };
+    /// True when file `file` of a group is a companion that a group placed later takes too:
+    /// it is then copied, and its source stays.
+    bool LeavesSource(const GroupFile& file) const;
 
     /// Moves (when `deleting` the source, where the file system allows and the journal can
     /// tell) or copies file `i` of the group to its name as looked at last by `attempt`;
@@ -186,6 +193,7 @@ private:
     bool m_dryRun;
     PrepareFunction m_prepareMain;
     JobJournal* m_journal = nullptr;
+    const SharedCompanions* m_shared = nullptr;
     /// In a dry run, the names that earlier groups would take.
     std::unordered_set<std::string> m_planned;
     /// For each destination folder, and each first choice of a main file's name in it, the

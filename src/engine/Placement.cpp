@@ -140,6 +140,17 @@ void Placement::HandOver(std::vector<GroupOutcome> outcomes) {
 Placement::Placed Placement::Place(std::span<const ExifData* const> records,
                                    const std::string& resultDirectory, bool defer) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
+    // However the group ends, one group fewer is left to take each of its companions.
+    struct CountedOnce {
+        SharedCompanions* Shared;
+        std::span<const ExifData* const> Records;
+        bool Sidecars;
+        ~CountedOnce() {
+            if (Shared != nullptr) {
+                Shared->Placed(Records, Sidecars);
+            }
+        }
+    } counted{m_shared, records, options->Sidecars};
     const auto dates = SpecialDatesNow();
     // The copy made ahead for the main record, if any; the destination is computed again all
     // the same, as options may have changed since.

@@ -123,6 +123,13 @@ public:
         m_deletions.SetJournal(journal);
         m_groups.SetJournal(journal);
     }
+    /// The companions that several of the groups to be placed take along (see
+    /// SharedCompanions), counted down as groups are placed. Set before the first placement;
+    /// must outlive this object. None by default: each group moves its companions.
+    void SetSharedCompanions(SharedCompanions* shared) {
+        m_shared = shared;
+        m_groups.SetSharedCompanions(shared);
+    }
 
 private:
     /// A group placed, or waiting in the batch of moves.
@@ -169,6 +176,7 @@ private:
     /// Sources waiting for their copies to be flushed before they are deleted.
     DeletionQueue m_deletions;
     GroupPlacement m_groups;
+    SharedCompanions* m_shared = nullptr;
     /// The folders SameFileSystem looked at and their file systems (none when unseen).
     std::mutex m_deviceMutex;
     std::unordered_map<std::string, std::optional<std::uint64_t>> m_folderDevices;

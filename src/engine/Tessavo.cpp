@@ -13,6 +13,7 @@
 #include "engine/FlatKeySet.h"
 #include "engine/PairedFiles.h"
 #include "engine/Placement.h"
+#include "engine/SharedCompanions.h"
 #include "language/Translate.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
@@ -22,15 +23,6 @@
 
 namespace tessavo {
 namespace {
-
-/// A path by two independent hashes of its bytes: the standard one and FNV-1a.
-FlatKeySet<2>::Key PathKeyOf(std::string_view path) {
-    std::uint64_t fnv = 14695981039346656037ull;
-    for (const char c : path) {
-        fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return {std::hash<std::string_view>{}(path), fnv};
-}
 
 /// The folder that holds `path` (trailing separators ignored), or empty.
 std::string ParentFolder(std::string_view path) {
@@ -263,7 +255,7 @@ std::optional<std::vector<ExifData>> Tessavo::Collect() {
                 break;
             }
             // A path listed again is collected once.
-            collector.Submit(*item, seen.Insert(PathKeyOf(*item)));
+            collector.Submit(*item, seen.Insert(TextKey(*item)));
             pending.push_back(std::move(*item));
         }
         if (pending.empty()) {
@@ -347,16 +339,20 @@ bool Tessavo::PlaceAll(const std::vector<ExifData>& records, const std::vector<s
     // Copy phase, in the sorted order: ascending size, equal sizes in content order.
     // Files that belong together (a Live Photo's video, a raw file's JPEG) are placed with the
     // first photo of their name, at its turn.
+    const bool sidecars = m_settings.Snapshot()->Sidecars;
     const PairedFiles pairs =
-        m_settings.Snapshot()->Sidecars
-            ? PairedFiles::Find(records, order,
-                                [](const std::string& path) { return VideoDuration(path); })
-            : PairedFiles();
+        sidecars ? PairedFiles::Find(records, order,
+                                     [](const std::string& path) { return VideoDuration(path); })
+                 : PairedFiles();
+    // A companion that two groups take along (IMG_1.xmp beside IMG_1.JPG and IMG_1.HEIC, not
+    // placed together) must still be at its source for the second.
+    SharedCompanions shared = SharedCompanions::Count(records, order, pairs, sidecars);
     const std::string copied = Message("скопировано");
     Placement placement(m_settings, m_specialDates, m_dryRun);
     if (lock.Held()) {
         placement.SetResultLock(&lock);
     }
+    placement.SetSharedCompanions(&shared);
     if (m_journal) {
         placement.SetJournal(m_journal.get());
     }

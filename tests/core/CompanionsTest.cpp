@@ -329,5 +329,55 @@ TEST_F(PairedJobTest, ALivePhotosVideoGoesWithItsPhoto) {
     }
 }
 
+// A companion that two groups take along: IMG_1.xmp beside a JPEG and a raw file of other days
+// (not placed together), MVI_1.THM beside two videos. With deletion on, the first group copies it
+// and leaves its source for the second, which moves it (one file system) or copies it and
+// deletes it (two): before, the first group moved it away and the second failed.
+TEST_F(PairedJobTest, ACompanionOfTwoGroupsGoesWithBothAndItsSourceAfterTheLast) {
+    for (const bool otherFileSystem : {false, true}) {
+        SCOPED_TRACE(otherFileSystem ? "copied and deleted" : "moved");
+        std::filesystem::remove_all(Path("in"));
+        std::filesystem::remove_all(Path("result"));
+        if (otherFileSystem && !LinkToAnotherFileSystem("result")) {
+            GTEST_SKIP() << "no second file system here";
+        }
+        m_settings.Update([](SettingsValues& v) {
+            v.Levels = {"$YYYY"};
+            v.Sidecars = true;
+            v.DeleteOriginalFile = true;
+        });
+        m_host.Result = Path("result");
+        const std::string edit = "<x:xmpmeta>crop</x:xmpmeta>";
+        const std::string thumb = HeadWithDate(40, 0, "2014:03:04 05:06:07");
+        m_host.Sources = {Write("in/IMG_1.JPG", HeadWithDate(60, 0, "2012:01:02 10:00:00")),
+                          Write("in/IMG_1.CR2", HeadWithDate(70, 0, "2013:01:02 10:00:00")),
+                          Write("in/MVI_1.AVI", "RIFF video one"),
+                          Write("in/MVI_1.MOV", "a second video")};
+        Write("in/IMG_1.xmp", edit);
+        Write("in/MVI_1.THM", thumb);
+        Tessavo job(m_state, m_host, m_settings, nullptr);
+        job.Execute();
+        ASSERT_EQ(job.Result(), Tessavo::Outcome::Completed);
+        EXPECT_FALSE(job.AnyFailed());
+        EXPECT_TRUE(m_host.Failures.empty());
+
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("result"))) {
+            if (entry.is_regular_file() && entry.path().filename() != ".tessavo.lock") {
+                files[test::PathText(entry.path().lexically_relative(Path("result")))] =
+                    Read(test::PathText(entry.path()));
+            }
+        }
+        EXPECT_EQ(files["2012/IMG_1.xmp"], edit);
+        EXPECT_EQ(files["2013/IMG_1.xmp"], edit);
+        // Both videos are dated by the companion: one folder, where the second finds it in place.
+        EXPECT_EQ(files["video/2014/MVI_1.THM"], thumb);
+        EXPECT_TRUE(files.contains("video/2014/MVI_1.AVI"));
+        EXPECT_TRUE(files.contains("video/2014/MVI_1.MOV"));
+        EXPECT_EQ(files.size(), 7u);
+        EXPECT_TRUE(std::filesystem::is_empty(Path("in")));
+    }
+}
+
 }  // namespace
 }  // namespace tessavo
