@@ -128,8 +128,8 @@ private:
         const std::optional<platform::FileIdentity> there = platform::IdentityOf(name);
         if (!there) {
             // A name only planned in a dry run, or waiting for a move of the batch, is as good as
-            // taken.
-            return Holder::Different;
+            // taken, unless a companion of the same bytes is planned there.
+            return PlannedHolder(i);
         }
         m_sizes[i] = there->Size;
         const std::optional<platform::FileIdentity>& source = Source(i);
@@ -142,6 +142,21 @@ private:
             return Holder::Different;
         }
         return Holder::Same;
+    }
+
+    /// What the dry run plans at name `i`, which no file holds yet.
+    Holder PlannedHolder(std::size_t i) const {
+        if (!m_owner.m_dryRun) {
+            return Holder::Different;
+        }
+        const auto planned = m_owner.m_plannedCompanions.find(m_names[i]);
+        if (planned == m_owner.m_plannedCompanions.end()) {
+            return Holder::Different;
+        }
+        const std::string& source = m_group.Files()[i].Source;
+        return planned->second == source || CompareFileContents(planned->second, source) == 0
+                   ? Holder::Same
+                   : Holder::Different;
     }
 
     const GroupPlacement& m_owner;
@@ -344,6 +359,10 @@ std::optional<GroupOutcome> GroupPlacement::Act(Attempt& attempt, const FileGrou
         for (std::size_t i = 0; i < group.Size(); ++i) {
             if (attempt.HolderAt(i) == Holder::Free) {
                 m_planned.insert(names[i]);
+                if (group.Files()[i].Role == GroupRole::Thumb ||
+                    group.Files()[i].Role == GroupRole::Sidecar) {
+                    m_plannedCompanions.emplace(names[i], group.Files()[i].Source);
+                }
             }
         }
         return attempt.Outcome();

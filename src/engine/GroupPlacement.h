@@ -196,6 +196,11 @@ private:
     const SharedCompanions* m_shared = nullptr;
     /// In a dry run, the names that earlier groups would take.
     std::unordered_set<std::string> m_planned;
+    /// In a dry run, the companions among them, with the source each would be copied from: a
+    /// later group's companion of the same bytes (the same file, taken by two groups) would
+    /// find its name holding them. Main files need no such record: the duplicate search has
+    /// told them apart.
+    std::unordered_map<std::string, std::string> m_plannedCompanions;
     /// For each destination folder, and each first choice of a main file's name in it, the
     /// names of its chain found taken in this job: only those whose file has the main file's
     /// size are looked at again, so a folder where many files share a name costs one look per

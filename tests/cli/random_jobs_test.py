@@ -6,7 +6,8 @@ videos with their ".THM" companions, duplicates, equal names in several folders 
 job does not take; picks the settings at random (levels, the video folder, renaming, edit files,
 deletion, dating options, the result folder beside the sources or inside them); sorts; and
 checks that:
-- the job reports no failure (status 0);
+- the job reports no failure (status 0), and a dry run before it names exactly the files it
+  makes;
 - the bytes of every source file are still somewhere, in the sources or in the result;
 - without deletion the sources are untouched, and a second sort into the same result beside them
   changes nothing in it;
@@ -145,7 +146,19 @@ def run(cli, fixtures, seed):
                            for name in set(os.listdir(journals)) - known)
             return done
 
+        # The dry run names the very files the sort then makes.
+        dry = subprocess.run([cli, "--dry-run", "--settings", ini, "--result", result, sources],
+                             capture_output=True, text=True, env=env)
+        planned = set()
+        for line in dry.stdout.splitlines():
+            if " -> " in line and "(duplicate of " not in line and "(already in place)" not in line:
+                destination = line.split(" -> ", 1)[1].rsplit("  [", 1)[0]
+                planned.add(os.path.relpath(destination, result))
         done = sort()
+        made = set(tree(result))
+        if planned != made:
+            problems.append(f"the dry run planned {sorted(planned - made)[:4]} where the sort "
+                            f"made {sorted(made - planned)[:4]}")
         if done.returncode != 0:
             problems.append(f"status {done.returncode}: {done.stdout}{done.stderr}")
         kept = {h for h, _ in tree(sources, skip).values()} | {h for h, _ in tree(result).values()}
