@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/FileCompare.h"
+#include "engine/JournalFormat.h"
 #include "platform/FileSystem.h"
 
 namespace tessavo {
@@ -237,8 +238,17 @@ void DeletionQueue::VerifyAndRemove(const Pending& deletion,
     const std::optional<platform::FileIdentity> last = platform::IdentityOf(deletion.Source);
     if (!last || !last->Unchanged(deletion.Seen)) {
         Fail(deletion.Source, "it changed after it was copied");
-    } else if (m_journal != nullptr && !m_journal->AnnounceWithIdentity("delete", deletion.Source,
-                                                                        deletion.Written, *there)) {
+        Unclaim(*now);
+        return;
+    }
+    // A file found in place keeps its own time, which an undo that copies the source back
+    // from it gives back to the source.
+    if (m_journal != nullptr && (last->Modification.tv_sec != there->Modification.tv_sec ||
+                                 last->Modification.tv_nsec != there->Modification.tv_nsec)) {
+        m_journal->Add("mtime", {deletion.Source, journal::TimeText(last->Modification)});
+    }
+    if (m_journal != nullptr &&
+        !m_journal->AnnounceWithIdentity("delete", deletion.Source, deletion.Written, *there)) {
         // A source whose removal could not be written down first is kept: an undo would not
         // know where to bring it back from.
         Fail(deletion.Source, "the journal cannot be written");

@@ -20,7 +20,7 @@ constexpr std::size_t MaxLineLength = 1 << 20;
 
 /// Each kind of line and its number of fields. A line of another kind, or with another number
 /// of fields, is not understood.
-constexpr std::array<std::pair<std::string_view, std::size_t>, 28> Kinds{{
+constexpr std::array<std::pair<std::string_view, std::size_t>, 29> Kinds{{
     {"journal", 3},     // signature, version, "job" or "undo"
     {"started", 1},     // local time
     {"working", 1},     // the working folder, against which relative paths are read
@@ -39,6 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::size_t>, 28> Kinds{{
     {"own", 1},         // a source that is its own destination
     {"duplicate", 2},   // source, the listed file it duplicates
     {"delete", 6},      // source, destination that holds its bytes, its identity: about to go
+    {"mtime", 2},       // source, its modification time, where its destination's differs
     {"kept", 2},        // source, reason: its deletion was refused
     {"failed", 2},      // source, reason: not copied
     {"unreadable", 2},  // path, reason
@@ -177,14 +178,32 @@ std::string FormatLine(std::string_view kind, std::initializer_list<std::string_
     return out;
 }
 
-std::string IdentityText(const platform::FileIdentity& identity) {
+std::string TimeText(const timespec& time) {
     char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld",
-                  static_cast<long>(identity.Modification.tv_nsec));
-    return std::to_string(identity.Size) + '\t' +
-           std::to_string(static_cast<long long>(identity.Modification.tv_sec)) + '.' +
-           nanoseconds + '\t' + std::to_string(static_cast<unsigned long long>(identity.Device)) +
-           '\t' + std::to_string(static_cast<unsigned long long>(identity.Inode));
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld", static_cast<long>(time.tv_nsec));
+    return std::to_string(static_cast<long long>(time.tv_sec)) + '.' + nanoseconds;
+}
+
+std::optional<timespec> ParseTime(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos || text.size() - dot - 1 != 9) {
+        return std::nullopt;
+    }
+    const auto seconds = ParseNumber<long long>(text.substr(0, dot));
+    const auto nanoseconds = ParseNumber<long>(text.substr(dot + 1));
+    if (!seconds || !nanoseconds) {
+        return std::nullopt;
+    }
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(*seconds);
+    time.tv_nsec = *nanoseconds;
+    return time;
+}
+
+std::string IdentityText(const platform::FileIdentity& identity) {
+    return std::to_string(identity.Size) + '\t' + TimeText(identity.Modification) + '\t' +
+           std::to_string(static_cast<unsigned long long>(identity.Device)) + '\t' +
+           std::to_string(static_cast<unsigned long long>(identity.Inode));
 }
 
 std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::string>& fields,
@@ -192,23 +211,16 @@ std::optional<platform::FileIdentity> ParseIdentity(const std::vector<std::strin
     if (fields.size() < at + 4) {
         return std::nullopt;
     }
-    const std::string_view time = fields[at + 1];
-    const std::size_t dot = time.find('.');
-    if (dot == std::string_view::npos || time.size() - dot - 1 != 9) {
-        return std::nullopt;
-    }
     const auto size = ParseNumber<std::uint64_t>(fields[at]);
-    const auto seconds = ParseNumber<long long>(time.substr(0, dot));
-    const auto nanoseconds = ParseNumber<long>(time.substr(dot + 1));
+    const std::optional<timespec> time = ParseTime(fields[at + 1]);
     const auto device = ParseNumber<unsigned long long>(fields[at + 2]);
     const auto inode = ParseNumber<unsigned long long>(fields[at + 3]);
-    if (!size || !seconds || !nanoseconds || !device || !inode) {
+    if (!size || !time || !device || !inode) {
         return std::nullopt;
     }
     platform::FileIdentity identity;
     identity.Size = *size;
-    identity.Modification.tv_sec = static_cast<time_t>(*seconds);
-    identity.Modification.tv_nsec = *nanoseconds;
+    identity.Modification = *time;
     identity.Device = *device;
     identity.Inode = *inode;
     return identity;

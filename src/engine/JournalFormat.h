@@ -33,6 +33,10 @@ struct Line {
 /// `kind` and `fields`, escaped and joined, with the newline.
 std::string FormatLine(std::string_view kind, std::initializer_list<std::string_view> fields);
 
+/// A time as seconds.nanoseconds since 1970 (nine digits of nanoseconds), and back.
+std::string TimeText(const timespec& time);
+std::optional<timespec> ParseTime(std::string_view text);
+
 /// The four fields that tell a file again: size, modification time (seconds.nanoseconds),
 /// device and inode, tab-separated.
 std::string IdentityText(const platform::FileIdentity& identity);

@@ -319,7 +319,11 @@ private:
                   "not restorable: " + deleted.Destination + " changed since the sort");
             return;
         }
-        CopyBack(deleted.Source, deleted.Destination, false);
+        if (CopyBack(deleted.Source, deleted.Destination, false) && deleted.SourceTime) {
+            // The bytes are back whatever becomes of the time: a time that cannot be set is
+            // the destination's, which the copy kept.
+            platform::SetModificationTime(deleted.Source, *deleted.SourceTime);
+        }
     }
 
     /// Copies `from` to `source`, never replacing anything, and compares the two (on several

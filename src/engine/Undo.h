@@ -50,6 +50,9 @@ private:
         std::string Source;
         std::string Destination;
         platform::FileIdentity Identity;
+        /// The source's own modification time, where the destination's differed (a file found
+        /// in place): the source copied back is given it again.
+        std::optional<timespec> SourceTime;
     };
     std::string m_path;
     std::string m_result;

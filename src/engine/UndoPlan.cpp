@@ -20,10 +20,13 @@ public:
             return;
         }
         // Paths were written as listed: a relative one is read against the job's working folder.
+        // Most kinds hold one path or two first; a time follows the path of "mtime".
         const bool paths = kind == "result" || kind == "folder" || kind == "copy" ||
                            kind == "move" || kind == "copied" || kind == "moved" ||
-                           kind == "not-copied" || kind == "not-moved" || kind == "delete";
-        for (std::size_t i = 0; paths && i < fields.size() && i < 2; ++i) {
+                           kind == "not-copied" || kind == "not-moved" || kind == "delete" ||
+                           kind == "mtime";
+        const std::size_t pathFields = kind == "mtime" ? 1 : 2;
+        for (std::size_t i = 0; paths && i < fields.size() && i < pathFields; ++i) {
             if (!fields[i].empty() && !m_working.empty() && !platform::IsAbsolutePath(fields[i])) {
                 fields[i] = platform::ResolvePath(m_working, fields[i]);
             }
@@ -50,10 +53,22 @@ public:
                 Problem(line, "a file's identity is damaged");
             }
             placed->How = kind == "moved" ? UndoPlan::State::Moved : UndoPlan::State::Copied;
+        } else if (kind == "mtime") {
+            if (const std::optional<timespec> time = journal::ParseTime(fields[1])) {
+                m_times[std::move(fields[0])] = *time;
+            } else {
+                Problem(line, "a time is damaged");
+            }
         } else if (kind == "delete") {
             if (std::optional<platform::FileIdentity> identity =
                     journal::ParseIdentity(fields, 2)) {
-                m_plan.m_deleted.push_back({std::move(fields[0]), std::move(fields[1]), *identity});
+                std::optional<timespec> time;
+                if (const auto found = m_times.find(fields[0]); found != m_times.end()) {
+                    time = found->second;
+                    m_times.erase(found);
+                }
+                m_plan.m_deleted.push_back(
+                    {std::move(fields[0]), std::move(fields[1]), *identity, time});
             } else {
                 Problem(line, "a file's identity is damaged");
             }
@@ -111,6 +126,8 @@ private:
     std::unordered_multimap<std::uint64_t, std::size_t> m_at;
     /// The announcements m_at holds: m_plan.m_placed up to this one.
     std::size_t m_indexed = 0;
+    /// Sources' own times told before their deletion, until the deletion's line is read.
+    std::unordered_map<std::string, timespec> m_times;
 };
 
 std::optional<UndoPlan> UndoPlan::Read(const std::string& path, std::string* error) {

@@ -158,6 +158,10 @@ struct FileTimes {
 /// Reads the times of `path` (following symbolic links). Nothing when the file cannot be seen.
 std::optional<FileTimes> GetFileTimes(const std::string& path);
 
+/// Sets the modification time of the file `path` (following symbolic links), leaving its other
+/// times. False, with errno set, when it cannot.
+bool SetModificationTime(const std::string& path, const timespec& time);
+
 /// The last component of `path` (after its last separator).
 std::string_view FileNamePart(std::string_view path);
 

@@ -296,6 +296,23 @@ TEST_F(UndoTest, EverySourceComesBackAsItWasAndNoResultFileStays) {
     }
 }
 
+// A source whose bytes the result already held, written there at another time, is deleted as
+// found in place; the undo copies it back from that file and gives it its own time again.
+TEST_F(UndoTest, ASourceFoundInPlaceComesBackWithItsOwnTime) {
+    MakeLibrary();
+    const std::string there = Write("result/IMG_0002.JPG", "\xff\xd8 2011:12:31 23:59:59 two");
+    SetTimes(there, 1600000000, 1600000000);
+    const auto before = StateOf("src");
+    const auto resultBefore = StateOf("result");
+    Sort(true);
+    ASSERT_FALSE(fs::exists(test::FsPath(Path("src/DCIM/IMG_0002.JPG"))));
+    const UndoReport report = Undo();
+    EXPECT_TRUE(report.Left.empty());
+    EXPECT_TRUE(m_problems.empty()) << (m_problems.empty() ? "" : m_problems.front());
+    EXPECT_EQ(StateOf("src"), before);
+    EXPECT_EQ(StateOf("result"), resultBefore);  // the file found there stays, and only it
+}
+
 TEST_F(UndoTest, WithoutDeletionOnlyTheCopiesAndTheFoldersMadeForThemGo) {
     MakeLibrary();
     MakeFolder("result/mine");

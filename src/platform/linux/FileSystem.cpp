@@ -292,6 +292,12 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
     return times;
 }
 
+bool SetModificationTime(const std::string& path, const timespec& time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    return AtPath(path,
+                  [&](int dir, const char* name) { return ::utimensat(dir, name, times, 0); }) == 0;
+}
+
 void ReserveOpenFiles(std::size_t count) {
     if (count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return;

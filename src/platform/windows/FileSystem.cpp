@@ -406,6 +406,22 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
     return times;
 }
 
+bool SetModificationTime(const std::string& path, const timespec& time) {
+    const std::wstring wide = WidePath(path);
+    const UniqueHandle handle(::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsValid()) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    const FILETIME write = windows::FileTimeOf(time);
+    if (!::SetFileTime(handle.Get(), nullptr, nullptr, &write)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
 void ReserveOpenFiles(std::size_t) {
     // The C runtime's descriptor table is allocated in fixed blocks as it grows, without
     // stopping other threads: nothing to prepare.
