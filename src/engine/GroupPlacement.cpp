@@ -194,6 +194,18 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
             names.Chains.emplace(where.FirstName, std::move(fresh));
         }
     }
+    // A paired file's name (the JPEG of a raw file) may be a later main file's first choice:
+    // it holds a record of this job, as a main file's first choice would, so that a later
+    // group does not take it for free unseen and then lose it to the rename.
+    if (!outcome.Failed && !outcome.Deferred) {
+        for (std::size_t i = 1; i < group.Size(); ++i) {
+            const std::string_view name = platform::FileNamePart(outcome.Files[i].Destination);
+            if (group.Files()[i].Role == GroupRole::Paired &&
+                !names.Chains.contains(std::string(name))) {
+                names.Placed.Insert({NameKey(name)});
+            }
+        }
+    }
     return outcome;
 }
 

@@ -379,5 +379,32 @@ TEST_F(PairedJobTest, ACompanionOfTwoGroupsGoesWithBothAndItsSourceAfterTheLast)
     }
 }
 
+// A paired file's name is a later main file's first choice: with deletion on, single files are
+// renamed in batches under names judged free, and one judged free at the paired file's name
+// would lose it to the rename and be placed again after the files behind it. The names follow
+// the placement order instead, as the dry run plans them.
+TEST_F(PairedJobTest, APairedFilesNameIsTakenForLaterFilesOfThatName) {
+    m_settings.Update([](SettingsValues& v) {
+        v.Levels = {"$YYYY"};  // a folder the job makes, where a first choice is taken unseen
+        v.Sidecars = true;
+        v.DeleteOriginalFile = true;
+        v.RenameOriginalFile = true;
+        v.RenameExpression = "photo";
+    });
+    m_host.Result = Path("result");
+    // In placement order (by size): the raw file with its JPEG, then two other JPEGs.
+    const std::string second = HeadWithDate(70, 0, "2012:01:02 10:00:00");
+    const std::string third = HeadWithDate(80, 0, "2012:01:02 11:00:00");
+    m_host.Sources = {Write("in/IMG_1.CR2", HeadWithDate(40, 0, "2012:01:02 09:00:00")),
+                      Write("in/IMG_1.JPG", HeadWithDate(60, 0, "2012:01:02 09:00:00")),
+                      Write("in/IMG_2.JPG", second), Write("in/IMG_3.JPG", third)};
+    Tessavo job(m_state, m_host, m_settings, nullptr);
+    job.Execute();
+    ASSERT_EQ(job.Result(), Tessavo::Outcome::Completed);
+    EXPECT_FALSE(job.AnyFailed());
+    EXPECT_EQ(Read(Path("result/2012/photo_1.JPG")), second);
+    EXPECT_EQ(Read(Path("result/2012/photo_2.JPG")), third);
+}
+
 }  // namespace
 }  // namespace tessavo
