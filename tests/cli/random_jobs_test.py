@@ -4,15 +4,16 @@
 Each run writes a folder of photos, raw files, edit files (".xmp", ".AAE"), Live Photos, camera
 videos with their ".THM" companions, duplicates, equal names in several folders and files the
 job does not take; picks the settings at random (levels, the video folder, renaming, edit files,
-deletion, dating options, the result folder beside the sources or inside them); sorts; and
-checks that:
+deletion, dating options, the result folder beside the sources or inside them, a result that
+already holds files under the names the sort wants, some with the same bytes); sorts; and checks
+that:
 - the job reports no failure (status 0), and a dry run before it names exactly the files it
   makes;
 - the bytes of every source file are still somewhere, in the sources or in the result;
 - without deletion the sources are untouched, and a second sort into the same result beside them
   changes nothing in it;
 - the undo of each sort, the last first, puts every source back as it was, times included, and
-  leaves no file in the result.
+  leaves the result as it was.
 The seeds are fixed, so a failure comes back on the next run; each is printed with its settings.
 
 Usage: random_jobs_test.py TESSAVO_CLI FIXTURE_FOLDER [RUNS [FIRST_SEED]]
@@ -98,6 +99,20 @@ def make_library(rng, root, fixtures):
         os.utime(path, (stamp, stamp))
 
 
+def fill_result(rng, sources, result):
+    """Files already in the result under names the sort may want: the names of a few sources in
+    the folders the settings may choose, holding other bytes or the source's own."""
+    listed = sorted(tree(sources))
+    for relative in rng.sample(listed, k=min(5, len(listed))):
+        with open(os.path.join(sources, relative), "rb") as f:
+            own = f.read()
+        for level in ["", "2012", "2012/05", "2012-05-04", "unsorted", "video"]:
+            path = os.path.join(result, level, os.path.basename(relative))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(own if rng.random() < 0.5 else rng.randbytes(30))
+
+
 def random_settings(rng):
     levels = rng.choice([[], ["$YYYY"], ["$YYYY", "$MM"], ["$YYYY-$MM-$DD"],
                          ["$YYYY", "$Month", "$DD"]])
@@ -133,7 +148,10 @@ def run(cli, fixtures, seed):
         inside = rng.random() < 0.3
         result = os.path.join(sources, "sorted") if inside else os.path.join(tmp, "result")
         skip = "sorted" if inside else None
+        if not inside and rng.random() < 0.5:
+            fill_result(rng, sources, result)
         before = tree(sources)
+        result_before = tree(result) if os.path.exists(result) else {}
 
         journals = os.path.join(tmp, "journals")
         written = []  # the journal of each sort, in order
@@ -154,13 +172,17 @@ def run(cli, fixtures, seed):
             if " -> " in line and "(duplicate of " not in line and "(already in place)" not in line:
                 destination = line.split(" -> ", 1)[1].rsplit("  [", 1)[0]
                 planned.add(os.path.relpath(destination, result))
+        planned -= set(result_before)  # a companion found in place is named all the same
         done = sort()
-        made = set(tree(result))
+        made = set(tree(result)) - set(result_before)
         if planned != made:
             problems.append(f"the dry run planned {sorted(planned - made)[:4]} where the sort "
                             f"made {sorted(made - planned)[:4]}")
         if done.returncode != 0:
             problems.append(f"status {done.returncode}: {done.stdout}{done.stderr}")
+        changed = [path for path, state in result_before.items() if tree(result).get(path) != state]
+        if changed:
+            problems.append(f"files already in the result changed: {changed[:4]}")
         kept = {h for h, _ in tree(sources, skip).values()} | {h for h, _ in tree(result).values()}
         lost = sorted(path for path, (h, _) in before.items() if h not in kept)
         if lost:
@@ -186,8 +208,10 @@ def run(cli, fixtures, seed):
         if after != before:
             differ = sorted(set(after.items()) ^ set(before.items()))[:4]
             problems.append(f"undo: the sources differ: {differ}")
-        if os.path.exists(result) and tree(result):
-            problems.append(f"undo: files left in the result: {sorted(tree(result))[:4]}")
+        left = tree(result) if os.path.exists(result) else {}
+        if left != result_before:
+            differ = sorted(set(left.items()) ^ set(result_before.items()))[:4]
+            problems.append(f"undo: the result is not as it was: {differ}")
     if problems:
         print(f"FAIL seed {seed}, result {'inside' if inside else 'beside'} the sources, "
               f"settings {settings}")
