@@ -243,8 +243,7 @@ void DeletionQueue::VerifyAndRemove(const Pending& deletion,
     }
     // A file found in place keeps its own time, which an undo that copies the source back
     // from it gives back to the source.
-    if (m_journal != nullptr && (last->Modification.tv_sec != there->Modification.tv_sec ||
-                                 last->Modification.tv_nsec != there->Modification.tv_nsec)) {
+    if (m_journal != nullptr && !last->SameModificationTime(*there)) {
         m_journal->Add("mtime", {deletion.Source, journal::TimeText(last->Modification)});
     }
     if (m_journal != nullptr &&

@@ -83,6 +83,12 @@ private:
     unsigned m_shift = 64;
 };
 
+/// A text by the standard 64-bit hash of its bytes: the key of a FlatKeySet<1>, where two texts
+/// that share one are taken for one.
+inline std::uint64_t TextHash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
 /// A text by two independent 64-bit hashes of its bytes, the standard one and FNV-1a: two
 /// different texts that agree on both (about one chance in 2^128) are all that could be taken for
 /// one.
@@ -91,7 +97,7 @@ inline FlatKeySet<2>::Key TextKey(std::string_view text) {
     for (const char c : text) {
         fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
-    return {std::hash<std::string_view>{}(text), fnv};
+    return {TextHash(text), fnv};
 }
 
 }  // namespace tessavo

@@ -169,10 +169,6 @@ private:
     std::vector<std::uint64_t> m_sizes;
 };
 
-std::uint64_t GroupPlacement::NameKey(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
-}
-
 GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestination& where,
                                    platform::PreparedCopy prepared, DeletionQueue* deletions,
                                    bool mayDefer) {
@@ -181,7 +177,7 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
     FolderNames& names = m_names[where.Folder];
     const auto stored = names.Chains.find(where.FirstName);
     std::vector<TakenName> fresh;
-    if (stored == names.Chains.end() && names.Placed.Contains({NameKey(where.FirstName)})) {
+    if (stored == names.Chains.end() && names.Placed.Contains({TextHash(where.FirstName)})) {
         fresh.push_back({where.FirstName, UnknownFileSize, true});
     }
     std::vector<TakenName>& chain = stored != names.Chains.end() ? stored->second : fresh;
@@ -189,7 +185,7 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
         PlaceAlong(chain, group, where, std::move(prepared), deletions, mayDefer);
     if (stored == names.Chains.end()) {
         if (fresh.size() == 1 && fresh.front().Settled && fresh.front().Name == where.FirstName) {
-            names.Placed.Insert({NameKey(where.FirstName)});
+            names.Placed.Insert({TextHash(where.FirstName)});
         } else if (!fresh.empty()) {
             names.Chains.emplace(where.FirstName, std::move(fresh));
         }
@@ -202,7 +198,7 @@ GroupOutcome GroupPlacement::Place(const FileGroup& group, const GroupDestinatio
             const std::string_view name = platform::FileNamePart(outcome.Files[i].Destination);
             if (group.Files()[i].Role == GroupRole::Paired &&
                 !names.Chains.contains(std::string(name))) {
-                names.Placed.Insert({NameKey(name)});
+                names.Placed.Insert({TextHash(name)});
             }
         }
     }

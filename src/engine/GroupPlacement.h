@@ -113,7 +113,6 @@ private:
         std::unordered_map<std::string, std::vector<TakenName>> Chains;
         FlatKeySet<1> Placed;
     };
-    static std::uint64_t NameKey(std::string_view name);
     /// Place, along the chain of the group's first choice.
     GroupOutcome PlaceAlong(std::vector<TakenName>& chain, const FileGroup& group,
                             const GroupDestination& where, platform::PreparedCopy prepared,
@@ -128,8 +127,8 @@ private:
         platform::FileIdentity Identity;
     };
     enum class Step { Done, NameTaken, Failed };
-    /// True when file `file` of a group is a companion that a group placed later takes too:
-    /// it is then copied, and its source stays.
+    /// True when file `file` of a group is a companion that a group placed later takes too
+    /// (SharedCompanions::TakenLater): it is then copied, and its source stays.
     bool LeavesSource(const GroupFile& file) const;
 
     /// Moves (when `deleting` the source, where the file system allows and the journal can

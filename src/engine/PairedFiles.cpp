@@ -106,6 +106,14 @@ std::span<const std::size_t> PairedFiles::PairedWith(std::size_t index) const {
     return it == m_groups.end() ? std::span<const std::size_t>() : it->second;
 }
 
+void PairedFiles::GroupOf(const std::vector<ExifData>& records, std::size_t index,
+                          std::vector<const ExifData*>& group) const {
+    group.assign(1, &records[index]);
+    for (const std::size_t paired : PairedWith(index)) {
+        group.push_back(&records[paired]);
+    }
+}
+
 bool PairedFiles::Follows(std::size_t index) const {
     return m_followers.contains(index);
 }

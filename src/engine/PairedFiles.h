@@ -43,6 +43,10 @@ public:
     std::span<const std::size_t> PairedWith(std::size_t index) const;
     /// True when `index` is placed with another record's group, not on its own.
     bool Follows(std::size_t index) const;
+    /// Makes `group` the records placed together when `index` leads: `records[index]`, then
+    /// those PairedWith it.
+    void GroupOf(const std::vector<ExifData>& records, std::size_t index,
+                 std::vector<const ExifData*>& group) const;
 
 private:
     std::unordered_map<std::size_t, std::vector<std::size_t>> m_groups;

@@ -140,17 +140,11 @@ void Placement::HandOver(std::vector<GroupOutcome> outcomes) {
 Placement::Placed Placement::Place(std::span<const ExifData* const> records,
                                    const std::string& resultDirectory, bool defer) {
     const std::shared_ptr<const SettingsValues> options = m_settings.Snapshot();
-    // However the group ends, one group fewer is left to take each of its companions.
-    struct CountedOnce {
-        SharedCompanions* Shared;
-        std::span<const ExifData* const> Records;
-        bool Sidecars;
-        ~CountedOnce() {
-            if (Shared != nullptr) {
-                Shared->Placed(Records, Sidecars);
-            }
-        }
-    } counted{m_shared, records, options->Sidecars};
+    Placed placed;
+    placed.Group = FileGroup::Of(records, options->Sidecars);
+    if (m_shared != nullptr) {
+        m_shared->Begin(placed.Group);
+    }
     const auto dates = SpecialDatesNow();
     // The copy made ahead for the main record, if any; the destination is computed again all
     // the same, as options may have changed since.
@@ -158,7 +152,6 @@ Placement::Placed Placement::Place(std::span<const ExifData* const> records,
     ExifData main = *records.front();
     const TargetPath target = BuildDestination(main, *dates, *options);
 
-    Placed placed;
     auto failAll = [&](const std::string& destination, const std::string& error) {
         std::vector<PlacementResult> results(records.size());
         for (PlacementResult& result : results) {
@@ -190,7 +183,6 @@ Placement::Placed Placement::Place(std::span<const ExifData* const> records,
     }
     ahead.reset();  // a copy made for another folder vanishes here
 
-    placed.Group = FileGroup::Of(records, options->Sidecars);
     const bool deleting = options->DeleteOriginalFile && !m_dryRun;
     placed.Outcome = m_groups.Place(placed.Group, {folder, target.FileName, known->Created},
                                     std::move(prepared), deleting ? &m_deletions : nullptr, defer);

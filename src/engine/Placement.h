@@ -124,8 +124,8 @@ public:
         m_groups.SetJournal(journal);
     }
     /// The companions that several of the groups to be placed take along (see
-    /// SharedCompanions), counted down as groups are placed. Set before the first placement;
-    /// must outlive this object. None by default: each group moves its companions.
+    /// SharedCompanions), counted down as each group's placement begins. Set before the first
+    /// placement; must outlive this object. None by default: each group moves its companions.
     void SetSharedCompanions(SharedCompanions* shared) {
         m_shared = shared;
         m_groups.SetSharedCompanions(shared);

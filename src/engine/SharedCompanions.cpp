@@ -1,11 +1,16 @@
 #include "engine/SharedCompanions.h"
 
-#include <algorithm>
-
 #include "engine/FlatKeySet.h"
 #include "engine/PairedFiles.h"
 
 namespace tessavo {
+namespace {
+
+bool IsCompanion(const GroupFile& file) {
+    return file.Role == GroupRole::Thumb || file.Role == GroupRole::Sidecar;
+}
+
+}  // namespace
 
 SharedCompanions SharedCompanions::Count(const std::vector<ExifData>& records,
                                          std::span<const std::size_t> order,
@@ -23,14 +28,12 @@ SharedCompanions SharedCompanions::Count(const std::vector<ExifData>& records,
             records[index].Companions->Sidecars.empty() && pairs.PairedWith(index).empty()) {
             continue;  // most files: no companion at all
         }
-        group.assign(1, &records[index]);
-        for (const std::size_t paired : pairs.PairedWith(index)) {
-            group.push_back(&records[paired]);
-        }
-        for (std::string& path : PathsOf(group, sidecars)) {
-            if (!met.Insert(TextKey(path))) {
+        pairs.GroupOf(records, index, group);
+        const FileGroup files = FileGroup::Of(group, sidecars);
+        for (const GroupFile& file : files.Files()) {
+            if (IsCompanion(file) && !met.Insert(TextKey(file.Source))) {
                 // Counted from the second group on; the first is added below.
-                ++shared.m_groupsLeft[std::move(path)];
+                ++shared.m_groupsLeft[file.Source];
             }
         }
     }
@@ -40,33 +43,15 @@ SharedCompanions SharedCompanions::Count(const std::vector<ExifData>& records,
     return shared;
 }
 
-std::vector<std::string> SharedCompanions::PathsOf(std::span<const ExifData* const> records,
-                                                   bool sidecars) {
-    std::vector<std::string> paths;
-    for (const ExifData* record : records) {
-        if (!record->ThumbFileName().empty()) {
-            paths.push_back(record->ThumbFileName());
-        }
-        if (sidecars) {
-            paths.insert(paths.end(), record->Sidecars().begin(), record->Sidecars().end());
-        }
-    }
-    std::ranges::sort(paths);
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
-}
-
-bool SharedCompanions::TakenLater(const std::string& path) const {
-    const auto found = m_groupsLeft.find(path);
-    return found != m_groupsLeft.end() && found->second > 1;
-}
-
-void SharedCompanions::Placed(std::span<const ExifData* const> records, bool sidecars) {
+void SharedCompanions::Begin(const FileGroup& group) {
     if (m_groupsLeft.empty()) {
         return;
     }
-    for (const std::string& path : PathsOf(records, sidecars)) {
-        const auto found = m_groupsLeft.find(path);
+    for (const GroupFile& file : group.Files()) {
+        if (!IsCompanion(file)) {
+            continue;
+        }
+        const auto found = m_groupsLeft.find(file.Source);
         if (found != m_groupsLeft.end() && --found->second == 0) {
             m_groupsLeft.erase(found);
         }

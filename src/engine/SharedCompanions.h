@@ -10,40 +10,34 @@
 #include <vector>
 
 #include "engine/ExifData.h"
+#include "engine/FileGroup.h"
 
 namespace tessavo {
 
 class PairedFiles;
 
 /// The companions (".THM" files and, with edit files on, edit files) that several groups of a
-/// job take along, with the number of groups still to be placed that take each. With deletion
-/// on, every group but the last to take such a file copies it and leaves its source for the
-/// groups after it; the last one moves it, or copies it and deletes its source, as any other.
-/// For the job's thread only.
+/// job take along, with the number of groups not yet placed that take each. With deletion on,
+/// every group but the last to take such a file copies it and leaves its source for the groups
+/// after it; the last one moves it, or copies it and deletes its source, as any other. For the
+/// job's thread only.
 class SharedCompanions {
 public:
-    /// The companions of the groups of `records` placed in `order`: each index that `pairs`
-    /// does not place with another, with the indexes paired with it.
+    /// The companions of the groups of `records` placed in `order` (FileGroup::Of of each index
+    /// that `pairs` does not place with another, with the indexes paired with it).
     static SharedCompanions Count(const std::vector<ExifData>& records,
                                   std::span<const std::size_t> order, const PairedFiles& pairs,
                                   bool sidecars);
 
-    /// The companion paths of a group of `records`, each once, in byte order.
-    static std::vector<std::string> PathsOf(std::span<const ExifData* const> records,
-                                            bool sidecars);
-
-    /// True when a group placed after the one being placed takes `path` too.
-    bool TakenLater(const std::string& path) const;
-    /// The group of `records` has been placed, or has failed: one group fewer is left to take
-    /// each of its companions.
-    void Placed(std::span<const ExifData* const> records, bool sidecars);
-
-    /// How many companions are shared by groups still to be placed.
-    std::size_t Size() const { return m_groupsLeft.size(); }
+    /// `group` is being placed: one group fewer is left to take each of its companions, however
+    /// its placement ends.
+    void Begin(const FileGroup& group);
+    /// True when a group placed after the one begun last takes `path` too.
+    bool TakenLater(const std::string& path) const { return m_groupsLeft.contains(path); }
 
 private:
-    /// The groups still to be placed that take each shared companion (two or more, until the
-    /// groups before the last have been placed).
+    /// The groups not yet begun that take each shared companion; a companion no group is left
+    /// to take is not held.
     std::unordered_map<std::string, std::size_t> m_groupsLeft;
 };
 

@@ -389,10 +389,7 @@ bool Tessavo::PlaceAll(const std::vector<ExifData>& records, const std::vector<s
                 ++ahead;
             } while (ahead < order.size() && placement.WantsAhead());
         }
-        group.assign(1, &records[index]);
-        for (const std::size_t paired : pairs.PairedWith(index)) {
-            group.push_back(&records[paired]);
-        }
+        pairs.GroupOf(records, index, group);
         // The result directory is read for every file, as the user may change it meanwhile.
         placement.PlaceGroupThen(group, std::string(platform::TrimSpaces(m_host.ResultDirectory())),
                                  reportPlaced);

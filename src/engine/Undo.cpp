@@ -27,12 +27,6 @@ namespace {
 // wait on the disk overlap).
 constexpr std::size_t UndoThreads = 8;
 
-/// A path by its hash: two paths that share one are only taken for one, which sends their
-/// items one by one, as if they were.
-std::uint64_t PathKey(std::string_view path) {
-    return std::hash<std::string_view>{}(path);
-}
-
 /// How an item treats the file it relies on.
 enum class Reliance {
     /// It only reads it: any number of items may rely on one file side by side.
@@ -53,17 +47,19 @@ template <typename Iterator, typename Wanted, typename Changed, typename Relied>
 auto SplitIndependent(Iterator first, Iterator last, const Wanted& wanted, const Changed& changed,
                       const Relied& relied, Reliance reliance) {
     using Item = std::remove_reference_t<typename std::iterator_traits<Iterator>::reference>;
+    // Two paths that share a hash are taken for one, which sends their items one by one, as if
+    // they were.
     FlatKeySet<1> changes;
     FlatKeySet<1> changedTwice;
     FlatKeySet<1> reliances;
     FlatKeySet<1> reliedTwice;
     for (Iterator at = first; at != last; ++at) {
         if (Item& item = *at; wanted(item)) {
-            const std::uint64_t key = PathKey(changed(item));
+            const std::uint64_t key = TextHash(changed(item));
             if (!changes.Insert({key})) {
                 changedTwice.Insert({key});
             }
-            const std::uint64_t reliedKey = PathKey(relied(item));
+            const std::uint64_t reliedKey = TextHash(relied(item));
             if (!reliances.Insert({reliedKey}) && reliance == Reliance::Consumed) {
                 reliedTwice.Insert({reliedKey});
             }
@@ -72,8 +68,8 @@ auto SplitIndependent(Iterator first, Iterator last, const Wanted& wanted, const
     std::pair<std::vector<Item*>, std::vector<Item*>> split;
     for (Iterator at = first; at != last; ++at) {
         if (Item& item = *at; wanted(item)) {
-            const std::uint64_t key = PathKey(changed(item));
-            const std::uint64_t reliedKey = PathKey(relied(item));
+            const std::uint64_t key = TextHash(changed(item));
+            const std::uint64_t reliedKey = TextHash(relied(item));
             const bool independent = !changedTwice.Contains({key}) && !reliances.Contains({key}) &&
                                      !changes.Contains({reliedKey}) &&
                                      !reliedTwice.Contains({reliedKey});

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/FlatKeySet.h"
 #include "engine/JournalFormat.h"
 #include "platform/FileSystem.h"
 
@@ -25,8 +26,8 @@ public:
                            kind == "move" || kind == "copied" || kind == "moved" ||
                            kind == "not-copied" || kind == "not-moved" || kind == "delete" ||
                            kind == "mtime";
-        const std::size_t pathFields = kind == "mtime" ? 1 : 2;
-        for (std::size_t i = 0; paths && i < fields.size() && i < pathFields; ++i) {
+        const std::size_t pathFields = !paths ? 0 : kind == "mtime" ? 1 : 2;
+        for (std::size_t i = 0; i < fields.size() && i < pathFields; ++i) {
             if (!fields[i].empty() && !m_working.empty() && !platform::IsAbsolutePath(fields[i])) {
                 fields[i] = platform::ResolvePath(m_working, fields[i]);
             }
@@ -81,10 +82,6 @@ private:
                                     what);
     }
 
-    static std::uint64_t KeyOf(std::string_view destination) {
-        return std::hash<std::string_view>{}(destination);
-    }
-
     /// The latest announcement at `destination`, which is the one that counts.
     UndoPlan::Placed* Announced(const std::string& destination) {
         // What a file became is written soon after it was announced: the latest announcements
@@ -99,10 +96,10 @@ private:
         // The index is only made when an older announcement is wanted, which in a journal that
         // is whole may never happen.
         for (; m_indexed < placed.size(); ++m_indexed) {
-            m_at.emplace(KeyOf(placed[m_indexed].Destination), m_indexed);
+            m_at.emplace(TextHash(placed[m_indexed].Destination), m_indexed);
         }
         std::optional<std::size_t> latest;
-        for (auto [at, end] = m_at.equal_range(KeyOf(destination)); at != end; ++at) {
+        for (auto [at, end] = m_at.equal_range(TextHash(destination)); at != end; ++at) {
             if (placed[at->second].Destination == destination &&
                 (!latest || at->second > *latest)) {
                 latest = at->second;

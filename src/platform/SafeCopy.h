@@ -27,10 +27,12 @@ struct FileIdentity {
     bool SameFileAs(const FileIdentity& other) const {
         return Device == other.Device && Inode == other.Inode;
     }
-    bool Unchanged(const FileIdentity& other) const {
-        return SameFileAs(other) && Size == other.Size &&
-               Modification.tv_sec == other.Modification.tv_sec &&
+    bool SameModificationTime(const FileIdentity& other) const {
+        return Modification.tv_sec == other.Modification.tv_sec &&
                Modification.tv_nsec == other.Modification.tv_nsec;
+    }
+    bool Unchanged(const FileIdentity& other) const {
+        return SameFileAs(other) && Size == other.Size && SameModificationTime(other);
     }
 };
 
